@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the Tarvolin CD '96 front end on Debian 12.
+#   ./build.sh run     build, then start the program on the bundled sample CD
+#   ./build.sh test    build, then run the whole test suite
+#   ./build.sh bench   build optimised, then run the benchmarks
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+top=$PWD
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-multimedia-dev libgl-dev
+  libsqlite3-dev sqlite3 mdbtools mdbtools-dev
+  libgtest-dev libbenchmark-dev
+  xvfb xauth imagemagick poppler-utils hyperfine
+  fonts-dejavu-core
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local line="apt-get install -y --no-install-recommends ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive $line) >/tmp/tarvolin-apt.log 2>&1 ||
+      { cat /tmp/tarvolin-apt.log; exit 1; }
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive $line
+  else
+    echo "These Debian packages are missing. Install them as root, then run this again:"
+    echo "  apt-get update && $line"
+    exit 1
+  fi
+}
+
+build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    install_missing
+    build dev
+    exec "$top/build/dev/bin/tarvolin-run" "${@:2}"
+    ;;
+  test)
+    install_missing
+    preset=dev
+    [ "${CI:-}" = true ] && preset=ci
+    build "$preset"
+    ctest --preset "$preset" -j "$(nproc)"
+    ;;
+  bench)
+    install_missing
+    build bench
+    "$top/bench/run.sh" "$top/build/bench"
+    ;;
+  *)
+    echo "usage: ./build.sh run | test | bench" >&2
+    exit 2
+    ;;
+esac

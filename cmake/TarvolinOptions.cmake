@@ -1,0 +1,24 @@
+# One place for the warnings and sanitizers of every target we build.
+function(tarvolin_target_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(TARVOLIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TARVOLIN_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                             -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# A GoogleTest executable of its own for each test file, discovered case by case by ctest.
+function(tarvolin_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  tarvolin_target_options(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tarvolin_testsupport GTest::gtest)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVOLIN_SHARED_JET=${TARVOLIN_SHARED_JET};TARVOLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,1 @@
+// Filled by the DOS path layer.

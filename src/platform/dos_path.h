@@ -1,0 +1,51 @@
+#pragma once
+#include <QChar>
+#include <QString>
+#include <map>
+
+namespace platform::fs {
+
+// Which host directory each DOS drive letter stands for (upper-case letters).
+class DriveMap {
+public:
+    // The user's drives.conf, the Wine prefix's dosdevices, mounted CD file systems.
+    static DriveMap fromSystem();
+    struct Sources {
+        QString drivesConf;  // path of drives.conf ("" = none)
+        QString dosdevices;  // path of a Wine prefix's dosdevices folder ("" = none)
+        QString mounts;      // path of a mounts table such as /proc/self/mounts ("" = none)
+    };
+    static DriveMap fromSources(const Sources& sources);
+
+    void set(QChar letter, const QString& hostRoot);
+    QString root(QChar letter) const;  // "" when the letter has no entry
+    bool has(QChar letter) const;
+    const std::map<QChar, QString>& entries() const { return m_roots; }
+
+private:
+    std::map<QChar, QString> m_roots;
+};
+
+// The map the whole program uses; built from the system on first use.
+const DriveMap& driveMap();
+void setDriveMap(const DriveMap& map);
+
+// A DOS path ("D:\overview\abc.txt"), or a host path where '\' reads as '/', as a host path.
+// Each component that exists is matched exactly first, then without case; trailing blanks and
+// dots of a component are not part of its name. Components that do not exist are kept as
+// written, so the result also names files yet to be made. Empty when the drive has no entry.
+QString hostPath(const QString& path);
+
+// A host path in its DOS form where a drive's root holds it, otherwise unchanged.
+QString dosPath(const QString& host);
+
+// The process's current directory in DOS form where a drive holds it.
+QString currentDirectory();
+
+bool driveAvailable(QChar letter);
+
+// The current drive of the destination check (upper case).
+QChar currentDrive();
+bool setCurrentDrive(QChar letter);
+
+} // namespace platform::fs

@@ -1,0 +1,187 @@
+// The Qt implementations of the narrow platform services, and the switches tests use to
+// put their doubles in place.
+#include "event_pump.h"
+#include "media.h"
+#include "message_box.h"
+#include "pointer.h"
+#include "printing.h"
+#include "program_start.h"
+#include "screen.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+QString normaliseLineBreaks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            out += u'\n';
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+class QtMessageBoxes final : public MessageBoxService {
+public:
+    int show(const QString& prompt, int type, const QString& title) override
+    {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        box.setText(normaliseLineBreaks(prompt));
+        if (type & MB_ICONQUESTION)
+            box.setIcon(QMessageBox::Question);
+        else if (type & MB_ICONINFORMATION)
+            box.setIcon(QMessageBox::Information);
+        QAbstractButton* second = nullptr;
+        QAbstractButton* first = nullptr;
+        switch (type & 0xF) {
+        case MB_OKCANCEL:
+            first = box.addButton(QMessageBox::Ok);
+            second = box.addButton(QMessageBox::Cancel);
+            break;
+        case MB_YESNO:
+            first = box.addButton(QMessageBox::Yes);
+            second = box.addButton(QMessageBox::No);
+            break;
+        default:
+            first = box.addButton(QMessageBox::Ok);
+            break;
+        }
+        box.setDefaultButton(static_cast<QPushButton*>((type & MB_DEFBUTTON2) && second ? second : first));
+        box.setEscapeButton(second ? second : first);
+        box.exec();
+        switch (box.standardButton(box.clickedButton())) {
+        case QMessageBox::Yes: return IDYES;
+        case QMessageBox::No: return IDNO;
+        case QMessageBox::Cancel: return IDCANCEL;
+        default: return IDOK;
+        }
+    }
+};
+
+class QtPointers final : public PointerService {
+public:
+    Pointer window(const QWidget* w) const override
+    {
+        return w && w->cursor().shape() == Qt::WaitCursor ? Pointer::Hourglass : Pointer::Default;
+    }
+    void setWindow(QWidget* w, Pointer p) override
+    {
+        if (!w)
+            return;
+        if (p == Pointer::Hourglass)
+            w->setCursor(Qt::WaitCursor);
+        else
+            w->unsetCursor();
+    }
+    Pointer screen() const override
+    {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor ? Pointer::Hourglass : Pointer::Default;
+    }
+    void setScreen(Pointer p) override
+    {
+        // One screen-wide pointer, as on the desktop we re-create: never a stack of them.
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        if (p == Pointer::Hourglass)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+};
+
+class QtScreen final : public ScreenService {
+public:
+    QSize size() const override
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->geometry().size() : QSize(640, 480);
+    }
+};
+
+class QtEventPump final : public EventPump {
+public:
+    void doEvents() override { QApplication::processEvents(); }
+};
+
+// Sound comes with its own change; until then the command is accepted and nothing plays.
+class SilentMedia final : public MediaService {
+public:
+    bool mciExecute(const QString&) override { return false; }
+};
+
+// Printing comes with its own change; until then no printer is offered.
+class NoPrintDialogs final : public PrintDialogService {
+public:
+    bool open(PrintDialogRequest&) override { return false; }
+    Printer* printer() override { return nullptr; }
+};
+
+// Programs come with their own change; until then nothing starts.
+class NoPrograms final : public ProgramStarter {
+public:
+    bool shell(const QString&, int) override { return false; }
+};
+
+template <class Service, class Default>
+struct Slot {
+    Service* current = nullptr;
+    Service& get()
+    {
+        static Default fallback;
+        return current ? *current : fallback;
+    }
+};
+
+Slot<MessageBoxService, QtMessageBoxes> gBoxes;
+Slot<PointerService, QtPointers> gPointers;
+Slot<ScreenService, QtScreen> gScreen;
+Slot<EventPump, QtEventPump> gPump;
+Slot<MediaService, SilentMedia> gMedia;
+Slot<PrintDialogService, NoPrintDialogs> gPrint;
+Slot<ProgramStarter, NoPrograms> gPrograms;
+
+} // namespace
+
+MessageBoxService& messageBoxes() { return gBoxes.get(); }
+void setMessageBoxes(MessageBoxService* s) { gBoxes.current = s; }
+PointerService& pointers() { return gPointers.get(); }
+void setPointers(PointerService* s) { gPointers.current = s; }
+ScreenService& screen() { return gScreen.get(); }
+void setScreen(ScreenService* s) { gScreen.current = s; }
+EventPump& eventPump() { return gPump.get(); }
+void setEventPump(EventPump* s) { gPump.current = s; }
+MediaService& media() { return gMedia.get(); }
+void setMedia(MediaService* s) { gMedia.current = s; }
+PrintDialogService& printDialogs() { return gPrint.get(); }
+void setPrintDialogs(PrintDialogService* s) { gPrint.current = s; }
+ProgramStarter& programs() { return gPrograms.get(); }
+void setPrograms(ProgramStarter* s) { gPrograms.current = s; }
+
+int MsgBox(const QString& prompt, int type, const QString& title)
+{
+    return messageBoxes().show(prompt, type, title.isEmpty() ? kAppTitle : title);
+}
+
+QPoint centredOnScreen(const QSize& outer)
+{
+    const QSize s = screen().size();
+    return {(s.width() - outer.width()) / 2, (s.height() - outer.height()) / 2};
+}
+
+} // namespace platform

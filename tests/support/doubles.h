@@ -1,0 +1,134 @@
+#pragma once
+// Doubles for the platform seams that block or leave the process.
+#include "platform/event_pump.h"
+#include "platform/media.h"
+#include "platform/message_box.h"
+#include "platform/pointer.h"
+#include "platform/printing.h"
+#include "platform/program_start.h"
+#include "platform/screen.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace testing_doubles {
+
+struct ShownBox {
+    QString prompt;
+    int type;
+    QString title;
+};
+
+// Records every box and answers from a script; with the script empty it answers the
+// box's first button (OK or Yes).
+class RecordingMessageBoxes : public platform::MessageBoxService {
+public:
+    std::vector<ShownBox> shown;
+    std::deque<int> answers;
+    std::function<void(const ShownBox&)> onShow;
+    int show(const QString& prompt, int type, const QString& title) override;
+};
+
+// Keeps the pointer state like the desktop does, and logs every change.
+class RecordingPointers : public platform::PointerService {
+public:
+    std::map<const QWidget*, platform::Pointer> windows;
+    platform::Pointer screenPointer = platform::Pointer::Default;
+    QStringList log;  // "screen:hourglass", "window:Form1:default", ...
+    platform::Pointer window(const QWidget* w) const override;
+    void setWindow(QWidget* w, platform::Pointer p) override;
+    platform::Pointer screen() const override { return screenPointer; }
+    void setScreen(platform::Pointer p) override;
+};
+
+class FixedScreen : public platform::ScreenService {
+public:
+    QSize value{1024, 768};
+    QSize size() const override { return value; }
+};
+
+// Runs a callback on each call (a test's way to press Cancel mid-print).
+class ScriptedEventPump : public platform::EventPump {
+public:
+    int calls = 0;
+    std::function<void(int call)> onCall;
+    void doEvents() override;
+};
+
+class RecordingMedia : public platform::MediaService {
+public:
+    QStringList commands;
+    bool mciExecute(const QString& command) override
+    {
+        commands << command;
+        return true;
+    }
+};
+
+class RecordingPrograms : public platform::ProgramStarter {
+public:
+    struct Start {
+        QString commandLine;
+        int windowState;
+    };
+    std::vector<Start> started;
+    bool succeed = true;
+    bool shell(const QString& commandLine, int windowState) override
+    {
+        started.push_back({commandLine, windowState});
+        return succeed;
+    }
+};
+
+class RecordingPrinter : public platform::Printer {
+public:
+    QStringList lines;  // every printed line; "<end>" where a document ended
+    bool printLine(const QString& line) override
+    {
+        lines << line;
+        return true;
+    }
+    bool endDoc() override
+    {
+        lines << QStringLiteral("<end>");
+        return true;
+    }
+};
+
+class ScriptedPrintDialogs : public platform::PrintDialogService {
+public:
+    RecordingPrinter recorder;
+    std::vector<platform::PrintDialogRequest> requests;
+    bool confirm = true;
+    int copies = 1;
+    bool open(platform::PrintDialogRequest& request) override
+    {
+        requests.push_back(request);
+        if (confirm)
+            request.copies = copies;
+        return confirm;
+    }
+    platform::Printer* printer() override { return &recorder; }
+};
+
+// Puts every double in place for its lifetime and restores the real services after.
+struct Doubles {
+    RecordingMessageBoxes boxes;
+    RecordingPointers pointers;
+    FixedScreen screen;
+    ScriptedEventPump pump;
+    RecordingMedia media;
+    RecordingPrograms programs;
+    ScriptedPrintDialogs print;
+    Doubles();
+    ~Doubles();
+    Doubles(const Doubles&) = delete;
+    Doubles& operator=(const Doubles&) = delete;
+};
+
+} // namespace testing_doubles
