@@ -1,0 +1,33 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform::fs {
+
+// The largest text file the program shows; a larger one is refused rather than risking a
+// desktop that stops answering while a text box lays out hundreds of megabytes.
+constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
+
+QString decodeWindows1252(const QByteArray& bytes);
+QByteArray encodeWindows1252(const QString& text);
+
+enum class TextRead { Ok, Missing, TooLarge };
+
+struct TextFile {
+    TextRead status = TextRead::Missing;
+    QString text;
+};
+
+// Reads a Windows-1252 text file (a DOS or host path) and assembles it the way the document
+// box shows it: every line preceded by CR LF, nothing after the last line. Lines end at CR LF,
+// LF or a lone CR; a file without lines gives "".
+TextFile readAssembledText(const QString& path);
+
+// Same assembly of already decoded text.
+QString assembleLines(const QString& text);
+
+// Reads the whole file as bytes; nullopt when it cannot be opened or read, or is over limit.
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kMaxTextFileBytes);
+
+} // namespace platform::fs
