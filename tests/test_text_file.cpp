@@ -1,0 +1,66 @@
+#include "platform/text_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::fs::TextRead;
+
+QString write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+}
+
+TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
+{
+    const struct {
+        QByteArray file;
+        QString shown;
+    } cases[] = {
+        {"a\r\nb\r\nc", "\r\na\r\nb\r\nc"},
+        {"a\r\nb\r\nc\r\n", "\r\na\r\nb\r\nc"},
+        {"", ""},
+        {"\r\n", "\r\n"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"one", "\r\none"},
+        {"unix\nlines\n", "\r\nunix\r\nlines"},
+        {"old\rmac\r", "\r\nold\r\nmac"},
+        {"mixed\r\nends\nhere\rnow", "\r\nmixed\r\nends\r\nhere\r\nnow"},
+        {"blank\r\n\r\nline", "\r\nblank\r\n\r\nline"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const auto read = platform::fs::readAssembledText(write(dir, "t.txt", c.file));
+        EXPECT_EQ(read.status, TextRead::Ok);
+        EXPECT_EQ(read.text, c.shown) << c.file.toStdString();
+    }
+}
+
+TEST(TextAssembly, DecodesWindows1252AndKeepsOddBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes("\x80 \x93quoted\x94 caf\xe9 \x00nul \x81", 22);
+    const auto read = platform::fs::readAssembledText(write(dir, "t.txt", bytes));
+    ASSERT_EQ(read.status, TextRead::Ok);
+    EXPECT_EQ(read.text, QString::fromUtf8("\r\n€ “quoted” café \0nul \xc2\x81", 32));
+    EXPECT_EQ(platform::fs::encodeWindows1252(read.text.mid(2)), bytes);
+}
+
+TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(platform::fs::readAssembledText(dir.filePath("none.txt")).status, TextRead::Missing);
+    EXPECT_EQ(platform::fs::readAssembledText(dir.path()).status, TextRead::Missing);
+    QFile big(dir.filePath("big.txt"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(platform::fs::kMaxTextFileBytes + 1));  // sparse: no real 64 MB write
+    big.close();
+    EXPECT_EQ(platform::fs::readAssembledText(big.fileName()).status, TextRead::TooLarge);
+}
+
+} // namespace
