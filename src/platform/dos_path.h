@@ -9,14 +9,22 @@ namespace platform::fs {
 class DriveMap {
 public:
     // The user's drives.conf, the Wine prefix's dosdevices, mounted CD file systems.
+    // On Windows every existing drive stands for itself.
     static DriveMap fromSystem();
     struct Sources {
         QString drivesConf;  // path of drives.conf ("" = none)
         QString dosdevices;  // path of a Wine prefix's dosdevices folder ("" = none)
         QString mounts;      // path of a mounts table such as /proc/self/mounts ("" = none)
     };
+    // The first source that names a letter keeps it. drives.conf: "D=/media/cdrom", one letter
+    // a line, blanks around allowed, "~" for the home directory, "#" at the start of a line or
+    // after a blank starts a comment; lines that are not of that form, or name a relative
+    // path, are ignored. dosdevices: links "c:" (device entries "d::" are ignored). Mounts:
+    // iso9660 and udf mount points not yet a root, lettered from D: on over the free letters.
     static DriveMap fromSources(const Sources& sources);
 
+    // Roots are kept absolute and cleaned; an empty root removes the letter, a letter outside
+    // A-Z is ignored.
     void set(QChar letter, const QString& hostRoot);
     QString root(QChar letter) const;  // "" when the letter has no entry
     bool has(QChar letter) const;
@@ -28,12 +36,15 @@ private:
 
 // The map the whole program uses; built from the system on first use.
 const DriveMap& driveMap();
+// Replaces the map; the current drive starts again from the current directory.
 void setDriveMap(const DriveMap& map);
 
 // A DOS path ("D:\overview\abc.txt"), or a host path where '\' reads as '/', as a host path.
 // Each component that exists is matched exactly first, then without case; trailing blanks and
 // dots of a component are not part of its name. Components that do not exist are kept as
 // written, so the result also names files yet to be made. Empty when the drive has no entry.
+// "X:name" is read from the drive's root; ".." never climbs above a drive's root. Relative
+// host paths come back absolute.
 QString hostPath(const QString& path);
 
 // A host path in its DOS form where a drive's root holds it, otherwise unchanged.
@@ -42,9 +53,11 @@ QString dosPath(const QString& host);
 // The process's current directory in DOS form where a drive holds it.
 QString currentDirectory();
 
+// The letter has an entry whose root is an existing directory.
 bool driveAvailable(QChar letter);
 
-// The current drive of the destination check (upper case).
+// The current drive of the destination check (upper case): at start the drive of the current
+// directory, else C. Setting an unavailable drive fails and keeps the old one.
 QChar currentDrive();
 bool setCurrentDrive(QChar letter);
 
