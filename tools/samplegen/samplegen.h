@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace samplegen {
+
+// A row of the catalogue; nullopt is a NULL value.
+using Row = std::vector<std::optional<QString>>;
+
+struct Catalogue {
+    QStringList columns;
+    std::vector<Row> rows;
+};
+
+// Reads the CSV: "#" lines are comments, an unquoted empty field is NULL, "" is the empty text.
+// False with a message naming the line on malformed input.
+bool parseCatalogue(const QString& text, Catalogue& out, QString& error);
+
+// Writes the table "tarvolin" (every column TEXT) into a fresh SQLite file.
+bool writeDatabase(const Catalogue& catalogue, const QString& path, QString& error);
+
+// UTF-8 text as the CD holds it: Windows-1252, every line ended by CR LF. False when a
+// character has no Windows-1252 form.
+bool toCdText(const QString& text, QByteArray& out, QString& error);
+
+// The intro chime: 16-bit mono PCM WAV.
+QByteArray introChime();
+
+// The long walkthrough, expanded from its seed text; UTF-8 with LF like the other sources.
+bool expandWalkthrough(const QString& seed, QString& out, QString& error);
+
+// The binary level table that one utility directory carries.
+QByteArray levelTable();
+
+} // namespace samplegen
