@@ -1,0 +1,56 @@
+#include "form1_window.h"
+
+#include "platform/data_control.h"
+#include "window_setup.h"
+
+#include <QIcon>
+#include <QTextDocument>
+#include <QTextOption>
+
+Form1Window::Form1Window(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint),
+      Data1(new platform::DataControl(this))
+{
+    ui.setupUi(this);
+    // Borderless: the declared size is the whole window, menu bar included.
+    setFixedSize(625, 469);
+
+    ui.centralwidget->setPicture(QPixmap(QStringLiteral(":/art/background.png")));
+    const QPixmap icon(QStringLiteral(":/art/icon.png"));
+    if (!icon.isNull())
+        setWindowIcon(QIcon(icon));
+
+    // Designer cannot name separators, so the declared ones are plain actions made separators.
+    for (QAction* separator : {ui.hyph, ui.hyphen3, ui.hyphe, ui.hyphen, ui.hypen4})
+        separator->setSeparator(true);
+
+    window_setup::setPointSize(9.75, {ui.Text6, ui.Text2, ui.Command3D1, ui.Command3D2,
+                                      ui.Command3D3, ui.Label4, ui.FXLabel3});
+    window_setup::setArrowPointer({ui.Text6, ui.Text2, ui.Text1});
+    // Centred through the document's default option so that any text set later stays centred.
+    QTextOption centred = ui.Text2->document()->defaultTextOption();
+    centred.setAlignment(Qt::AlignHCenter);
+    ui.Text2->document()->setDefaultTextOption(centred);
+
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Data1->setProperty("caption", QStringLiteral("Data1"));
+    Data1->setDatabaseName(QStringLiteral("D:\\VEL_MA\\TARVOLIN.MDB"));
+    Data1->setRecordSource(QStringLiteral("tarvolin"));
+    Data1->setProperty("connect", QString());
+    Data1->setProperty("exclusive", false);
+    Data1->setProperty("readOnly", false);
+    connect(Data1, &platform::DataControl::currentChanged, this, &Form1Window::showCurrentRow);
+}
+
+Form1Window::~Form1Window() = default;
+
+void Form1Window::showCurrentRow()
+{
+    // Bound labels carry their column in the form; a null or a missing row shows as "".
+    const auto labels = ui.centralwidget->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (QLabel* label : labels) {
+        if (label->property("dataSource").toString() != Data1->objectName())
+            continue;
+        label->setText(Data1->field(label->property("dataField").toString()).value_or(QString()));
+    }
+}

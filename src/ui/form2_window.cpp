@@ -1,0 +1,21 @@
+#include "form2_window.h"
+
+#include "twips.h"
+#include "window_setup.h"
+
+#include <QKeyEvent>
+
+Form2Window::Form2Window(QWidget* parent) : QDialog(parent, window_setup::dialogFrame())
+{
+    ui.setupUi(this);
+    // Frames differ between window managers, so the declared size is the client area.
+    setFixedSize(twips(3075), twips(1740));
+    // The one window that keeps its design position; move() places the frame.
+    move(twips(3450), twips(2835));
+}
+
+void Form2Window::keyPressEvent(QKeyEvent* e)
+{
+    if (!window_setup::swallowEscape(e))
+        QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,22 @@
+#include "form3_window.h"
+
+#include "twips.h"
+
+#include <QPainter>
+
+Form3Window::Form3Window(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
+      m_picture(QStringLiteral(":/art/splash.png"))
+{
+    ui.setupUi(this);
+    // Borderless: the declared size is the whole window.
+    setFixedSize(twips(5910), twips(4140));
+}
+
+void Form3Window::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}

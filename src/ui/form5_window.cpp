@@ -1,0 +1,19 @@
+#include "form5_window.h"
+
+#include "twips.h"
+#include "window_setup.h"
+
+#include <QKeyEvent>
+
+Form5Window::Form5Window(QWidget* parent) : QDialog(parent, window_setup::dialogFrame())
+{
+    ui.setupUi(this);
+    // Frames differ between window managers, so the declared size is the client area.
+    setFixedSize(twips(7245), twips(2760));
+}
+
+void Form5Window::keyPressEvent(QKeyEvent* e)
+{
+    if (!window_setup::swallowEscape(e))
+        QDialog::keyPressEvent(e);
+}

@@ -1,0 +1,17 @@
+#include "form6_window.h"
+
+#include "window_setup.h"
+
+#include <QKeyEvent>
+
+Form6Window::Form6Window(QWidget* parent) : QDialog(parent, window_setup::dialogFrame())
+{
+    ui.setupUi(this);
+    // Sizable: no layout, so the controls stay where they are declared.
+}
+
+void Form6Window::keyPressEvent(QKeyEvent* e)
+{
+    if (!window_setup::swallowEscape(e))
+        QDialog::keyPressEvent(e);
+}
