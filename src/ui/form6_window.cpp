@@ -8,6 +8,7 @@ Form6Window::Form6Window(QWidget* parent) : QDialog(parent, window_setup::dialog
 {
     ui.setupUi(this);
     // Sizable: no layout, so the controls stay where they are declared.
+    window_setup::setPointSize(9.75, {ui.Label1});
 }
 
 void Form6Window::keyPressEvent(QKeyEvent* e)
