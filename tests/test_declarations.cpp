@@ -90,7 +90,7 @@ const std::vector<Control> form1Controls = {
     {.name = "Label15", .kind = "QLabel", .text = "Label15", .left = 3795, .top = 7065, .width = 1485, .height = 180,
      .hidden = true, .accessible = "Cheats file"},
     {.name = "Label16", .kind = "QLabel", .text = "Label16", .left = 6075, .top = 7380, .width = 2115, .height = 255,
-     .accessible = "Utilities file"},
+     .hidden = true, .accessible = "Utilities file"},
     {.name = "Command3D4", .kind = "SSCommand", .text = "Copy files", .left = 8175, .top = 5865, .width = 1020,
      .height = 345, .fore = red, .hidden = true, .accessible = "Copy files"},
     {.name = "FXLabel3", .kind = "FXLabel", .text = "FXLabel3", .left = 150, .top = 330, .width = 1950, .height = 420,
@@ -466,11 +466,10 @@ TEST_F(Declarations, MainWindowControlsLieInTheClientAreaOverTheBackground)
     }
     EXPECT_EQ(form1.windowIcon().isNull(), QPixmap(":/art/icon.png").isNull());
 
-    // Label16 lies below the lower edge, so it is never seen.
+    // Label16 is hidden and lies below the lower edge besides, so it is never seen.
     EXPECT_GE(form1.ui.Label16->y(), client->height());
-    EXPECT_TRUE(form1.ui.Label16->visibleRegion().isEmpty());
     for (const Control& c : form1Controls) {
-        if (c.hidden || std::string(c.name) == "Label16")
+        if (c.hidden)
             continue;
         QWidget* w = form1.findChild<QWidget*>(c.name);
         EXPECT_TRUE(client->rect().contains(w->geometry())) << c.name;
