@@ -214,7 +214,8 @@ void paintGroove(QPainter& p, const QRectF& r, qreal radius)
     p.restore();
 }
 
-// The raised edge of a borderless window.
+// The lit top and left edges of a borderless window. The lower and right edges are left out:
+// the menu bar's height decides how much of the picture's foot shows, so nothing can sit there.
 void paintWindowBevel(QPainter& p, const QRect& r)
 {
     p.save();
@@ -222,6 +223,15 @@ void paintWindowBevel(QPainter& p, const QRect& r)
     p.setPen(QColor(110, 200, 215));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
+    p.restore();
+}
+
+// The full bevel, for a picture that is shown whole.
+void paintFrameBevel(QPainter& p, const QRect& r)
+{
+    paintWindowBevel(p, r);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QColor(0, 0, 0));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
@@ -527,11 +537,13 @@ QImage background()
     paintStars(p, all, 520, 1996, covered);
 
     // Calm, dark ground for the three yellow labels.
-    paintSunkenPanel(p, QRectF(420, 321, 203, 90), 7, QColor(2, 10, 32, 238));
-    paintSunkenPanel(p, QRectF(320, 414, 303, 39), 7, QColor(2, 16, 36, 225));
+    // The window shows about 625 x 447 of the picture, so the button tray and the groove round
+    // the list run on past its foot.
+    paintSunkenPanel(p, QRectF(420, 321, 201, 90), 7, QColor(2, 10, 32, 238));
+    paintSunkenPanel(p, QRectF(320, 414, 301, 80), 7, QColor(2, 16, 36, 225));
 
     paintGroove(p, QRectF(5.5, 17.5, 616, 254), 5);
-    paintGroove(p, QRectF(23.5, 288.5, 283, 164), 5);
+    paintGroove(p, QRectF(23.5, 288.5, 283, 200), 5);
 
     paintDisc(p, QPointF(366, 367), 45, 28);
     paintSparkle(p, QPointF(343, 336), 11, QColor(255, 255, 255, 230));
@@ -595,7 +607,7 @@ QImage splash()
     const qreal fw = QFontMetricsF(smallFont).horizontalAdvance(footer);
     paintPlainText(p, footer, smallFont, QPointF((395 - fw) / 2, 262), QColor(210, 240, 250));
 
-    paintWindowBevel(p, img.rect());
+    paintFrameBevel(p, img.rect());
     p.end();
     return toPalette(img, 256);
 }
