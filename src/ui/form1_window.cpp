@@ -39,6 +39,11 @@ Form1Window::Form1Window(QWidget* parent)
     Data1->setProperty("connect", QString());
     Data1->setProperty("exclusive", false);
     Data1->setProperty("readOnly", false);
+    // Bound labels carry their column in the form.
+    for (QLabel* label : ui.centralwidget->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->property("dataSource").toString() == Data1->objectName())
+            m_bound.push_back({label, label->property("dataField").toString()});
+    }
     connect(Data1, &platform::DataControl::currentChanged, this, &Form1Window::showCurrentRow);
 }
 
@@ -46,11 +51,7 @@ Form1Window::~Form1Window() = default;
 
 void Form1Window::showCurrentRow()
 {
-    // Bound labels carry their column in the form; a null or a missing row shows as "".
-    const auto labels = ui.centralwidget->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    for (QLabel* label : labels) {
-        if (label->property("dataSource").toString() != Data1->objectName())
-            continue;
-        label->setText(Data1->field(label->property("dataField").toString()).value_or(QString()));
-    }
+    // A null, or no current row at all, shows as "".
+    for (const Binding& b : m_bound)
+        b.label->setText(Data1->field(b.column).value_or(QString()));
 }

@@ -2,6 +2,7 @@
 #include "ui_FORM1.h"
 
 #include <QMainWindow>
+#include <vector>
 
 namespace platform {
 class DataControl;
@@ -21,4 +22,10 @@ public:
 
 private:
     void showCurrentRow();
+
+    struct Binding {
+        QLabel* label;
+        QString column;
+    };
+    std::vector<Binding> m_bound;
 };
