@@ -63,7 +63,7 @@ const Font sans12{"MS Sans Serif", 12, true};
 const std::vector<Control> form1Controls = {
     {.name = "List1", .kind = "QListWidget", .left = 420, .top = 4740, .width = 4110, .height = 1980,
      .back = navy, .fore = yellow, .accessible = "Game list"},
-    {.name = "Text6", .kind = "QPlainTextEdit", .left = 135, .top = 735, .width = 9120, .height = 3270,
+    {.name = "Text6", .kind = "DocumentView", .left = 135, .top = 735, .width = 9120, .height = 3270,
      .back = white, .fore = darkPurple, .font = Font{"MS Serif", 9.75}, .accessible = "Document text"},
     {.name = "Text2", .kind = "QTextEdit", .text = "Text2", .left = 420, .top = 4395, .width = 4110, .height = 360,
      .back = lightYellow, .fore = navy, .font = sans975, .accessible = "List heading"},
@@ -490,10 +490,9 @@ TEST_F(Declarations, MainWindowTextBoxes)
     form1.show();
     Ui::Form1& ui = form1.ui;
 
-    EXPECT_TRUE(ui.Text6->isReadOnly());
+    EXPECT_TRUE(ui.Text6->text().isEmpty());
     EXPECT_EQ(ui.Text6->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(ui.Text6->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(ui.Text6->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_TRUE(ui.Text6->verticalScrollBar()->isVisible());
     for (QTextEdit* box : {ui.Text1, ui.Text2}) {
         SCOPED_TRACE(box->objectName().toStdString());

@@ -1,10 +1,13 @@
+#include "main/form1.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("tarvolin"));
+    Form1 form1;
+    form1.Form_Load();
+    form1.show();
+    return QApplication::exec();
 }

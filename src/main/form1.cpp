@@ -1,0 +1,404 @@
+#include "form1.h"
+
+#include "common/app_values.h"
+#include "common/config.h"
+#include "common/contracts.h"
+#include "dialogs/form6.h"
+#include "form3.h"
+#include "platform/data_control.h"
+#include "platform/dos_path.h"
+#include "platform/media.h"
+#include "platform/message_box.h"
+#include "platform/pointer.h"
+#include "platform/screen.h"
+#include "platform/text_file.h"
+#include "ss_command.h"
+#include "document_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTextEdit>
+
+using namespace common;
+using platform::Pointer;
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+// Restores a window's pointer when the routine that set the hourglass returns by any path.
+class WindowHourglass {
+public:
+    explicit WindowHourglass(QWidget* w) : m_w(w), m_saved(platform::pointers().window(w))
+    {
+        platform::pointers().setWindow(w, Pointer::Hourglass);
+    }
+    ~WindowHourglass() { platform::pointers().setWindow(m_w, m_saved); }
+    WindowHourglass(const WindowHourglass&) = delete;
+    WindowHourglass& operator=(const WindowHourglass&) = delete;
+
+private:
+    QWidget* m_w;
+    Pointer m_saved;
+};
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : Form1Window(parent)
+{
+    connectHandlers();
+}
+
+Form1::~Form1() = default;
+
+void Form1::connectHandlers()
+{
+    connect(ui.List1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            List1_Click();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(ui.List1), static_cast<QWidget*>(ui.Text1),
+                       static_cast<QWidget*>(ui.Text2), static_cast<QWidget*>(ui.Text6)})
+        w->installEventFilter(this);
+
+    const std::pair<QAction*, QString> categories[] = {
+        {ui.Action, QStringLiteral("Action")},         {ui.Adventure, QStringLiteral("Adventure")},
+        {ui.Arcade, QStringLiteral("Arcade")},         {ui.Mind, QStringLiteral("Mind")},
+        {ui.Puzzle, QStringLiteral("Puzzle")},         {ui.Role_playing, QStringLiteral("Role Playing")},
+        {ui.Simulation, QStringLiteral("Simulation")}, {ui.Sports, QStringLiteral("Sports")},
+        {ui.Strategy, QStringLiteral("Strategy")},
+    };
+    for (const auto& [item, value] : categories) {
+        connect(item, &QAction::triggered, this, [this, value = value] {
+            ui.Allgame->setChecked(false);
+            ListCategory(value);
+        });
+    }
+    connect(ui.dos, &QAction::triggered, this,
+            [this] { OperatingSystem_Click(QStringLiteral("DOS Games"), kDosSource); });
+    connect(ui.Windows, &QAction::triggered, this, [this] {
+        OperatingSystem_Click(QStringLiteral("Windows") + QStringLiteral(" Games"), kWinSource);
+    });
+    // A click toggles a checkable item before it is handled; the mark is ours to set.
+    connect(ui.Allgame, &QAction::triggered, this, [this](bool checkedNow) {
+        ui.Allgame->setChecked(!checkedNow);
+        Allgame_Click();
+    });
+    connect(ui.about, &QAction::triggered, this, &Form1::about_Click);
+    connect(ui.exit, &QAction::triggered, this, &Form1::exit_Click);
+
+    connect(ui.Command3D1, &SSCommand::clicked, this, &Form1::Command3D1_Click);
+    connect(ui.Command3D2, &SSCommand::clicked, this, &Form1::Command3D2_Click);
+    connect(ui.Command3D3, &SSCommand::clicked, this, &Form1::Command3D3_Click);
+    connect(ui.Command3D4, &SSCommand::clicked, this, &Form1::Command3D4_Click);
+    for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
+        connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void Form1::Form_Load()
+{
+    // 1.
+    StartDir = rtrim(platform::fs::currentDirectory()).toLower();
+    // 2.
+    m_splash = new Form3();
+    m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    m_splash->show();
+    // 3.
+    ReadConfig();
+    // 4. The answer is not looked at; the sound plays on while start-up goes on.
+    platform::media().mciExecute(QStringLiteral("play ") + CdRoot + kIntroSound);
+    // 5.
+    Data1->setDatabaseName(InstallDir + kDatabaseFile);
+    Data1->setRecordSource(kTable);
+    Data1->refresh();
+    // 6.
+    ListFill();
+    // 7.
+    selectFirstEntry();
+    // 8.
+    ui.Text2->setPlainText(QStringLiteral("List of Games"));
+    // 9.
+    setHeading(QStringLiteral("Overview"));
+    // 10.
+    move(platform::centredOnScreen(frameGeometry().size()));
+    // 11.
+    PublishersLoaded = 0;
+}
+
+bool Form1::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && m_splash)
+        m_splash->close();
+    return Form1Window::event(e);
+}
+
+// ---- list fill and catalogue queries -------------------------------------------------------
+
+void Form1::ListFill()
+{
+    QStringList titles;
+    {
+        // The bound labels would follow every row of the walk; the final re-read is all they show.
+        const QSignalBlocker quiet(Data1);
+        while (!Data1->eof()) {
+            if (const auto title = Data1->field(0))
+                titles << *title;
+            Data1->moveNext();
+        }
+    }
+    // One append for the whole result: the list lays itself out once, not per entry.
+    ui.List1->addItems(titles);
+    Data1->refresh();
+}
+
+void Form1::setHeading(const QString& t)
+{
+    ui.FXLabel3->setText(QString());
+    ui.FXLabel3->setText(t);
+}
+
+void Form1::setListHeading(const QString& t)
+{
+    ui.Text2->setPlainText(QString());
+    ui.Text2->setPlainText(t);
+}
+
+void Form1::selectFirstEntry()
+{
+    if (ui.List1->count() > 0)
+        ui.List1->setCurrentRow(0);
+}
+
+void Form1::ListCategory(const QString& category)
+{
+    for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
+        b->setForeColor(kBlack);
+    setListHeading(category + QStringLiteral(" Games"));
+    Data1->setRecordSource(categorySource(category));
+    Data1->refresh();
+    ui.List1->clear();
+    ListFill();
+}
+
+void Form1::ResetButtons()
+{
+    for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3}) {
+        b->setForeColor(kBlack);
+        b->setFont3D(0);
+    }
+}
+
+void Form1::OperatingSystem_Click(const QString& heading, const QString& source)
+{
+    platform::pointers().setScreen(Pointer::Hourglass);
+    ui.Allgame->setChecked(false);
+    ResetButtons();
+    setListHeading(heading);
+    Data1->setRecordSource(source);
+    Data1->refresh();
+    ui.List1->clear();
+    ListFill();
+    platform::pointers().setScreen(Pointer::Default);
+    selectFirstEntry();
+}
+
+void Form1::Allgame_Click()
+{
+    if (ui.Allgame->isChecked())
+        return;
+    WindowHourglass hourglass(this);
+    ui.Allgame->setChecked(true);
+    setHeading(QStringLiteral("Overview"));
+    setListHeading(QStringLiteral("List of Games"));
+    ui.List1->clear();
+    Data1->setRecordSource(kTable);
+    Data1->refresh();
+    ListFill();
+    selectFirstEntry();
+}
+
+// ---- record view ---------------------------------------------------------------------------
+
+void Form1::List1_Click()
+{
+    const QListWidgetItem* entry = ui.List1->currentItem();
+    if (!entry)
+        return;
+    // 1. No match leaves the current record as it was.
+    Data1->findFirst(titleCriterion(entry->text()));
+    // 2.
+    const QString overview = rtrim(ui.Label7->text());
+    // 3.
+    ui.Text1->setPlainText(QString());
+    ui.Text1->setPlainText(ui.Label5->text());
+    // 4.
+    setText6(QString());
+    // 5. and 6.
+    platform::fs::TextFile file;
+    if (!overview.isEmpty())
+        file = platform::fs::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
+    setText6(file.status == platform::fs::TextRead::Ok
+                 ? file.text
+                 : QStringLiteral("\r\nSorry, no overview available."));
+    // 7.
+    ui.Command3D1->setEnabled(!ui.Label14->text().isEmpty());
+    ui.Command3D2->setEnabled(!ui.Label15->text().isEmpty());
+    ui.Command3D3->setEnabled(!ui.Label16->text().isEmpty());
+    // 8.
+    ui.Command3D4->setVisible(false);
+}
+
+QString Form1::text6() const { return ui.Text6->text(); }
+
+void Form1::setText6(const QString& value)
+{
+    ui.Text6->setText(value);
+}
+
+void Form1::LoadTextFile(const QString& name)
+{
+    WindowHourglass hourglass(this);
+    const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
+    if (file.status == platform::fs::TextRead::Ok) {
+        setText6(file.text);
+        return;
+    }
+    if (file.status == platform::fs::TextRead::TooLarge) {
+        platform::MsgBox(name + QStringLiteral(" file is too large to show"));
+        return;
+    }
+    platform::MsgBox(QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
+}
+
+// ---- documents -----------------------------------------------------------------------------
+
+void Form1::setLook(SSCommand* button, bool selected)
+{
+    button->setForeColor(selected ? kBlue : kBlack);
+    button->setFont3D(selected ? 3 : 0);
+}
+
+void Form1::Command3D1_Click()
+{
+    setHeading(QStringLiteral("Walkthrough"));
+    setText6(QString());
+    setLook(ui.Command3D1, true);
+    setLook(ui.Command3D2, false);
+    setLook(ui.Command3D3, false);
+    LoadTextFile(kWalkthruDir + ui.Label14->text());
+}
+
+void Form1::Command3D2_Click()
+{
+    setLook(ui.Command3D2, true);
+    setLook(ui.Command3D1, false);
+    setLook(ui.Command3D3, false);
+    setHeading(QStringLiteral("Cheats\\Hints"));
+    setText6(QString());
+    LoadTextFile(kCheatDir + ui.Label15->text());
+}
+
+void Form1::Command3D3_Click()
+{
+    setHeading(QStringLiteral("Utility"));
+    setText6(QString());
+    setLook(ui.Command3D3, true);
+    setLook(ui.Command3D1, false);
+    setLook(ui.Command3D2, false);
+    setText6(QStringLiteral("The Utility Files are located on the CD in the following directory : \r\n"));
+    ShowUtilityInfo(kUtilityDir + ui.Label16->text() + kUtilityDescription);
+    ui.Command3D4->setVisible(true);
+}
+
+void Form1::ShowUtilityInfo(const QString& name)
+{
+    WindowHourglass hourglass(this);
+    const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
+    if (file.status != platform::fs::TextRead::Ok) {
+        platform::MsgBox(file.status == platform::fs::TextRead::TooLarge
+                             ? name + QStringLiteral(" file is too large to show")
+                             : QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
+        return;
+    }
+    const QString header =
+        QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
+        (CdRoot + kUtilityDir + ui.Label16->text()).toUpper() +
+        QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
+    setText6(header + file.text);
+}
+
+void Form1::Command3D4_Click()
+{
+    UtilityDir = trimBlanks(ui.Label16->text()).toUpper();
+    if (!m_form6)
+        m_form6 = new Form6(this);
+    m_form6->ui.Text1->setText(QString());
+    m_form6->ui.Text1->setText((InstallDir + UtilityDir).toUpper());
+    m_form6->setFileListPath(CdRoot + kUtilityDir + UtilityDir);
+    m_form6->setFileListPattern(QStringLiteral("*.*"));
+    m_form6->exec();
+}
+
+// ---- focus handlers ------------------------------------------------------------------------
+
+bool Form1::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == ui.List1)
+            setHeading(QStringLiteral("Overview"));
+        else if (watched == ui.Text1 || watched == ui.Text2 || watched == ui.Text6)
+            static_cast<QWidget*>(watched)->setEnabled(false);
+    } else if (e->type() == QEvent::FocusOut && watched == ui.Text6) {
+        ui.Text6->setEnabled(true);
+    }
+    return Form1Window::eventFilter(watched, e);
+}
+
+// ---- about and exit ------------------------------------------------------------------------
+
+void Form1::about_Click()
+{
+    const QString cr = QStringLiteral("\r");
+    platform::MsgBox(QStringLiteral("     The Tarvolin CD '96   ") + cr +
+                         QStringLiteral("      Copyright (c) 1995-1996 Norvessa Interactive Ltd.   ") + cr +
+                         cr +
+                         QStringLiteral("      Norvessa Interactive Ltd.   ") + cr +
+                         QStringLiteral("      27 Kestrel Lane, Suite 4   ") + cr +
+                         QStringLiteral("      Port Alder, Nova Brava   ") + cr +
+                         QStringLiteral("      NB 40217   ") + cr +
+                         QStringLiteral("      Republic of Veloria   ") + cr +
+                         cr,
+                     platform::MB_OK, QStringLiteral("About The Tarvolin CD '96"));
+}
+
+void Form1::exit_Click()
+{
+    const int answer = platform::MsgBox(QStringLiteral("Are you sure you want to Exit ?"),
+                                        platform::MB_YESNO | platform::MB_ICONQUESTION |
+                                            platform::MB_DEFBUTTON2,
+                                        QStringLiteral("Exit"));
+    if (answer == platform::IDYES)
+        close();
+}
+
+void Form1::closeEvent(QCloseEvent* e)
+{
+    // However the window closes, the program ends with it: the picker, the splash and any
+    // hidden window (a progress window left after a cancelled print dialog) go too, so the
+    // application's last-window rule ends the run.
+    if (m_form4)
+        m_form4->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isWindow() && !qobject_cast<QMenu*>(w))
+            w->close();
+    e->accept();
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include "form1_window.h"
+
+#include <QPointer>
+#include <QString>
+
+#include "dialogs/form6.h"
+#include "form3_window.h"
+
+class SSCommand;
+
+
+// The main window's behaviour: start-up, the catalogue queries, the record view and the
+// document texts.
+class Form1 : public Form1Window {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence; the caller shows the window afterwards.
+    void Form_Load();
+
+    // The value of Text6: the assembled text with its CR LF pairs, as printing reads it.
+    QString text6() const;
+    void setText6(const QString& text);
+
+    // Walks the current result of Data1 into List1, then re-reads Data1.
+    void ListFill();
+    void ListCategory(const QString& category);
+    void ResetButtons();
+    void LoadTextFile(const QString& name);
+    void ShowUtilityInfo(const QString& name);
+
+    // Other windows this one owns (null until loaded).
+    Form3Window* splash() const { return m_splash; }
+    Form6* utilityCopier() const { return m_form6; }
+    // The publisher picker once it has been loaded; closed with this window.
+    void setPublisherPicker(QWidget* picker) { m_form4 = picker; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void connectHandlers();
+    void setHeading(const QString& text);
+    void setListHeading(const QString& text);
+    void setLook(SSCommand* button, bool selected);
+    void selectFirstEntry();
+
+    // Handlers.
+    void List1_Click();
+    void Allgame_Click();
+    void OperatingSystem_Click(const QString& heading, const QString& source);
+    void Command3D1_Click();
+    void Command3D2_Click();
+    void Command3D3_Click();
+    void Command3D4_Click();
+    void about_Click();
+    void exit_Click();
+
+    QPointer<Form3Window> m_splash;
+    QPointer<Form6> m_form6;
+    QPointer<QWidget> m_form4;
+};

@@ -1,0 +1,121 @@
+#include "support/main_harness.h"
+#include "platform/data_control.h"
+#include "ss_command.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using testing_support::Game;
+using testing_support::MainWindow;
+
+namespace {
+
+struct RecordView : ::testing::Test {
+    MainWindow w;
+    Form1* f = nullptr;
+    void SetUp() override
+    {
+        w.disk.writeConfig();
+        w.disk.writeCatalogue({
+            Game{.title = "Three Lines", .overview = "three", .walkthru = "GAME1", .cheats = "c1", .utilities = "tool"},
+            Game{.title = "Zero Bytes", .overview = "zero"},
+            Game{.title = "No Overview", .overview = ""},
+            Game{.title = "Padded", .overview = "padded   ", .walkthru = "", .cheats = "x"},
+            Game{.title = "Velma's Revenge", .overview = "velma", .publisher = "D'Arcy & Sons"},
+            Game{.title = "Twin", .overview = "twin1", .walkthru = "w"},
+            Game{.title = "Twin", .overview = "twin2"},
+            Game{.title = "Shouting", .overview = "shout"},
+        });
+        w.disk.writeCdFile("overview/three.txt", "a\r\nb\r\nc\r\n");
+        w.disk.writeCdFile("overview/zero.txt", "");
+        w.disk.writeCdFile("overview/padded.txt", "padded text");
+        w.disk.writeCdFile("overview/velma.txt", "caf\xe9 \x80 5");
+        w.disk.writeCdFile("overview/twin1.txt", "first twin");
+        w.disk.writeCdFile("overview/twin2.txt", "second twin");
+        w.disk.writeCdFile("overview/SHOUT.TXT", "found without case");
+        f = &w.start();
+    }
+    void select(const QString& title, int nth = 0)
+    {
+        for (int i = 0; i < f->ui.List1->count(); ++i)
+            if (f->ui.List1->item(i)->text() == title && nth-- == 0) {
+                f->ui.List1->setCurrentRow(i);
+                return;
+            }
+        FAIL() << "no entry " << title.toStdString();
+    }
+};
+
+TEST_F(RecordView, ShowsTheOverviewByTheAssemblyRule)
+{
+    const struct {
+        const char* title;
+        QString text6;
+    } cases[] = {
+        {"Three Lines", "\r\na\r\nb\r\nc"},
+        {"Zero Bytes", ""},
+        {"No Overview", "\r\nSorry, no overview available."},
+        {"Padded", "\r\npadded text"},
+        {"Velma's Revenge", QString::fromUtf8("\r\ncafé € 5")},
+        {"Shouting", "\r\nfound without case"},
+    };
+    for (const auto& c : cases) {
+        select(c.title);
+        EXPECT_EQ(f->ui.Text1->toPlainText(), c.title);
+        EXPECT_EQ(f->text6(), c.text6) << c.title;
+    }
+    EXPECT_TRUE(w.doubles.boxes.shown.empty());
+    select("Velma's Revenge");
+    EXPECT_EQ(f->ui.Label4->text(), "D'Arcy & Sons");
+}
+
+TEST_F(RecordView, EqualTitlesBothShowTheFirstRecord)
+{
+    select("Twin", 1);
+    EXPECT_EQ(f->text6(), "\r\nfirst twin");
+    EXPECT_TRUE(f->ui.Command3D1->isEnabled());
+}
+
+TEST_F(RecordView, ButtonsFollowTheRecordNotTheFiles)
+{
+    select("Three Lines");
+    EXPECT_TRUE(f->ui.Command3D1->isEnabled());
+    EXPECT_TRUE(f->ui.Command3D2->isEnabled());
+    EXPECT_TRUE(f->ui.Command3D3->isEnabled());
+    select("Padded");
+    EXPECT_FALSE(f->ui.Command3D1->isEnabled());
+    EXPECT_TRUE(f->ui.Command3D2->isEnabled());
+    EXPECT_FALSE(f->ui.Command3D3->isEnabled());
+    f->ui.Command3D4->setVisible(true);
+    select("Zero Bytes");
+    EXPECT_FALSE(f->ui.Command3D4->isVisible());
+}
+
+TEST_F(RecordView, ListFocusResetsTheHeadingButKeepsTheText)
+{
+    select("Three Lines");
+    f->ui.Command3D1->click();
+    const QString walkthroughShown = f->text6();
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    f->ui.Command3D1->setFocus();
+    f->ui.List1->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+    EXPECT_EQ(f->text6(), walkthroughShown);
+}
+
+TEST_F(RecordView, MouseClickOnTheListFocusesFirstThenShowsTheGame)
+{
+    f->ui.Command3D2->setFocus();
+    f->ui.FXLabel3->setText("Cheats\\Hints");
+    QListWidget* list = f->ui.List1;
+    const QRect r = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "support/main_harness.h"
+#include "platform/data_control.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+using testing_support::Game;
+using testing_support::MainWindow;
+
+namespace {
+
+std::vector<Game> threeGames()
+{
+    return {
+        Game{.title = "Velma's Revenge", .overview = "velma"},
+        Game{.title = "Harbour Lights", .category = "Adventure", .overview = "harbour"},
+        Game{.title = "Zeppelin Run", .category = "Arcade", .winordos = "Win"},
+    };
+}
+
+TEST(StartUp, RunsTheElevenStepsWithAConfigurationAndCatalogue)
+{
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue(threeGames());
+    w.disk.writeCdFile("overview/velma.txt", "First line\r\nSecond line\r\n");
+    Form1& f = w.start();
+
+    EXPECT_TRUE(w.doubles.boxes.shown.empty());
+    EXPECT_EQ(common::StartDir, "c:\\velmaro");
+    EXPECT_EQ(common::CdRoot, "D:\\");
+    EXPECT_EQ(common::InstallDir, "C:\\VELMARO\\");
+    EXPECT_EQ(common::PublishersLoaded, 0);
+    EXPECT_EQ(w.doubles.media.commands, QStringList{"play D:\\intro.wav"});
+    EXPECT_EQ(f.Data1->databaseName(), "C:\\VELMARO\\TARVOLIN.MDB");
+    EXPECT_EQ(f.Data1->recordSource(), "tarvolin");
+    EXPECT_EQ(w.entries(), (QStringList{"Velma's Revenge", "Harbour Lights", "Zeppelin Run"}));
+    EXPECT_EQ(f.ui.List1->currentRow(), 0);
+    EXPECT_EQ(f.ui.Text1->toPlainText(), "Velma's Revenge");
+    EXPECT_EQ(f.text6(), "\r\nFirst line\r\nSecond line");
+    EXPECT_EQ(f.ui.Text2->toPlainText(), "List of Games");
+    EXPECT_EQ(f.ui.FXLabel3->text(), "Overview");
+    EXPECT_TRUE(f.ui.Allgame->isChecked());
+    EXPECT_FALSE(f.ui.Command3D4->isVisible());
+    // Centred on the 1024 x 768 screen of the double.
+    EXPECT_EQ(f.frameGeometry().topLeft(), QPoint((1024 - 625) / 2, (768 - 469) / 2));
+}
+
+TEST(StartUp, SplashShowsDuringLoadAndActivationClosesIt)
+{
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue(threeGames());
+    common::resetApplicationValues();
+    w.form = std::make_unique<Form1>();
+    w.form->Form_Load();
+    QPointer<QWidget> splash = w.form->splash();
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->frameGeometry().topLeft(), QPoint((1024 - 394) / 2, (768 - 276) / 2));
+    w.form->show();
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get(), 1000));
+    QTRY_VERIFY(!splash || !splash->isVisible());
+}
+
+TEST(StartUp, WithoutConfigurationOneBoxThenAnEmptyWindow)
+{
+    MainWindow w;
+    Form1& f = w.start();
+    ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.doubles.boxes.shown[0].prompt,
+              "Unable to locate the file\r\nc:\\velmaro\\velmaro.ini\r\nPlease re-install the CD !");
+    EXPECT_EQ(w.doubles.boxes.shown[0].title, "Tarvolin CD '96");
+    EXPECT_EQ(w.doubles.boxes.shown[0].type, 0);
+    EXPECT_EQ(w.doubles.media.commands, QStringList{"play intro.wav"});
+    EXPECT_EQ(f.ui.List1->count(), 0);
+    EXPECT_EQ(f.ui.Text2->toPlainText(), "List of Games");
+    EXPECT_EQ(f.ui.FXLabel3->text(), "Overview");
+    EXPECT_EQ(f.ui.Text1->toPlainText(), "Text1");
+    EXPECT_TRUE(f.text6().isEmpty());
+}
+
+TEST(StartUp, UnreadableCatalogueGivesAnEmptyListAndNoMessage)
+{
+    const QByteArray sqliteHeader("SQLite format 3\0", 16);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool directory;
+    } cases[] = {
+        {"empty", {}, false},
+        {"random bytes", QByteArray(4096, '\x5a'), false},
+        {"truncated sqlite", sqliteHeader + QByteArray(100, '\0'), false},
+        {"a directory", {}, true},
+    };
+    for (const auto& c : cases) {
+        MainWindow w;
+        w.disk.writeConfig();
+        if (c.directory)
+            QDir().mkpath(w.disk.install("TARVOLIN.MDB"));
+        else
+            testing_support::writeFile(w.disk.install("TARVOLIN.MDB"), c.bytes);
+        Form1& f = w.start();
+        EXPECT_TRUE(w.doubles.boxes.shown.empty()) << c.name;
+        EXPECT_EQ(f.ui.List1->count(), 0) << c.name;
+        EXPECT_EQ(f.ui.List1->currentRow(), -1) << c.name;
+        EXPECT_EQ(f.ui.Text2->toPlainText(), "List of Games") << c.name;
+    }
+}
+
+TEST(StartUp, EmptyCatalogueSelectsNothingAndKeepsTheDeclaredTexts)
+{
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    Form1& f = w.start();
+    EXPECT_EQ(f.ui.List1->count(), 0);
+    EXPECT_EQ(f.ui.Text1->toPlainText(), "Text1");
+    EXPECT_EQ(f.ui.FXLabel3->text(), "Overview");
+}
+
+TEST(StartUp, NullFirstTitleIsLeftOutOfTheList)
+{
+    MainWindow w;
+    w.disk.writeConfig();
+    auto games = threeGames();
+    games.insert(games.begin(), Game{.title = std::nullopt, .overview = "ghost"});
+    w.disk.writeCatalogue(games);
+    Form1& f = w.start();
+    EXPECT_EQ(w.entries(), (QStringList{"Velma's Revenge", "Harbour Lights", "Zeppelin Run"}));
+    EXPECT_EQ(f.ui.Text1->toPlainText(), "Velma's Revenge");
+    EXPECT_EQ(f.Data1->rowCount(), 4);
+}
+
+TEST(AboutBox, NineLinesEachEndedByACarriageReturn)
+{
+    MainWindow w;
+    Form1& f = w.start();
+    w.doubles.boxes.shown.clear();
+    f.ui.about->trigger();
+    ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+    const auto& box = w.doubles.boxes.shown[0];
+    EXPECT_EQ(box.title, "About The Tarvolin CD '96");
+    EXPECT_EQ(box.type, 0);
+    EXPECT_FALSE(box.prompt.contains('\n'));
+    const QStringList lines = box.prompt.split('\r');
+    ASSERT_EQ(lines.size(), 10);  // nine lines, each with its CR, and nothing after the last
+    EXPECT_EQ(lines[0], "     The Tarvolin CD '96   ");
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_TRUE(lines[8].isEmpty());
+    EXPECT_TRUE(lines[9].isEmpty());
+    for (int i : {1, 3, 4, 5, 6, 7}) {
+        EXPECT_TRUE(lines[i].startsWith("      ")) << i;
+        EXPECT_TRUE(lines[i].endsWith(' ')) << i;
+        EXPECT_FALSE(lines[i].trimmed().isEmpty()) << i;
+    }
+}
+
+TEST(ExitQuestion, NoKeepsTheWindowYesClosesItAndThePicker)
+{
+    MainWindow w;
+    Form1& f = w.start();
+    w.doubles.boxes.shown.clear();
+    w.doubles.boxes.answers = {platform::IDNO};
+    f.ui.exit->trigger();
+    ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "Are you sure you want to Exit ?");
+    EXPECT_EQ(w.doubles.boxes.shown[0].title, "Exit");
+    EXPECT_EQ(w.doubles.boxes.shown[0].type, 292);
+    EXPECT_TRUE(f.isVisible());
+
+    QWidget picker;
+    picker.show();
+    f.setPublisherPicker(&picker);
+    w.doubles.boxes.answers = {platform::IDYES};
+    f.ui.exit->trigger();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(picker.isVisible());
+}
+
+TEST(ExitQuestion, DesktopClosingTheWindowAsksNothing)
+{
+    MainWindow w;
+    Form1& f = w.start();
+    w.doubles.boxes.shown.clear();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(w.doubles.boxes.shown.empty());
+}
+
+} // namespace
