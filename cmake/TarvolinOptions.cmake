@@ -1,6 +1,7 @@
 # One place for the warnings and sanitizers of every target we build.
 function(tarvolin_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Designated initializers leave fields to their defaults on purpose; GCC 12 warns about that.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(TARVOLIN_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
