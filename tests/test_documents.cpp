@@ -1,7 +1,9 @@
 #include "dialogs/form6.h"
+#include "platform/text_file.h"
 #include "support/main_harness.h"
 #include "ss_command.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
@@ -129,6 +131,20 @@ TEST_F(Documents, EmptyAndMissingDescriptions)
     EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "cannot find utility\\nothing\\velma file");
     EXPECT_EQ(f->text6(), "The Utility Files are located on the CD in the following directory : \r\n");
     EXPECT_TRUE(f->ui.Command3D4->isVisible());
+}
+
+TEST_F(Documents, TextOverTheLimitIsRefusedWithAMessage)
+{
+    start();
+    QFile big(w.disk.cd("walkthru/GAME1.txt"));
+    ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(big.resize(platform::fs::kMaxTextFileBytes + 1));  // sparse, nothing written
+    big.close();
+    f->ui.Command3D1->click();
+    ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "walkthru\\GAME1 file is too large to show (more than 64 MB)");
+    EXPECT_TRUE(f->text6().isEmpty());
+    EXPECT_EQ(w.doubles.pointers.window(f), platform::Pointer::Default);
 }
 
 TEST_F(Documents, LooksFollowClicksAndFocus)

@@ -31,6 +31,12 @@ using platform::Pointer;
 namespace {
 
 const QColor kBlack(0, 0, 0);
+
+QString tooLargeMessage(const QString& name)
+{
+    return name + QStringLiteral(" file is too large to show (more than %1 MB)")
+                      .arg(platform::fs::kMaxTextFileBytes / (1024 * 1024));
+}
 const QColor kBlue(0, 0, 255);
 
 // Restores a window's pointer when the routine that set the hourglass returns by any path.
@@ -273,7 +279,7 @@ void Form1::LoadTextFile(const QString& name)
         return;
     }
     if (file.status == platform::fs::TextRead::TooLarge) {
-        platform::MsgBox(name + QStringLiteral(" file is too large to show"));
+        platform::MsgBox(tooLargeMessage(name));
         return;
     }
     platform::MsgBox(QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
@@ -325,7 +331,7 @@ void Form1::ShowUtilityInfo(const QString& name)
     const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
     if (file.status != platform::fs::TextRead::Ok) {
         platform::MsgBox(file.status == platform::fs::TextRead::TooLarge
-                             ? name + QStringLiteral(" file is too large to show")
+                             ? tooLargeMessage(name)
                              : QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
         return;
     }
