@@ -1,0 +1,111 @@
+#pragma once
+// The catalogue engine under the data-access control: a database file (SQLite, or Jet read
+// through the helper) whose tables are copied into an in-memory SQLite database, every
+// column as TEXT COLLATE NOCASE, where record sources and search criteria run as SQL.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+enum class CatalogueFormat { None, Sqlite, Jet3, Jet4 };
+
+// By content, never by name. None for a directory, a missing, empty, cut or unknown file.
+CatalogueFormat detectCatalogueFormat(const QString& hostPath);
+
+// The materialised result of a record source: rows in the engine's order, values as UTF-8.
+// All cells sit in one buffer with one offset each, so 100,000 rows of a dozen short texts
+// cost little more than the texts themselves.
+class ResultSet {
+public:
+    int columnCount() const { return int(m_names.size()); }
+    qsizetype rowCount() const { return m_rows; }
+    const QStringList& columnNames() const { return m_names; }
+    // First column of that name without regard to case, or -1.
+    int columnIndex(const QString& name) const;
+    bool isNull(qsizetype row, int column) const { return m_ends[cell(row, column) + 1] & kNullBit; }
+    std::string_view text(qsizetype row, int column) const
+    {
+        const std::size_t i = cell(row, column);
+        const std::uint32_t begin = m_ends[i] & ~kNullBit;
+        return std::string_view(m_text.data() + begin, (m_ends[i + 1] & ~kNullBit) - begin);
+    }
+    std::optional<QString> value(qsizetype row, int column) const;
+    std::size_t bytes() const;  // memory held
+
+private:
+    friend class Catalogue;
+    static constexpr std::uint32_t kNullBit = 0x80000000u;
+    std::size_t cell(qsizetype row, int column) const
+    {
+        return std::size_t(row) * m_names.size() + std::size_t(column);
+    }
+
+    QStringList m_names;
+    qsizetype m_rows = 0;
+    std::string m_text;
+    std::vector<std::uint32_t> m_ends{0};  // end of each cell, high bit set for a null
+};
+
+class Catalogue {
+public:
+    // What the search table (an SQLite virtual table over a ResultSet) reads while findFirst
+    // runs; it lives in the catalogue and its module holds its address.
+    struct Search {
+        const ResultSet* rows = nullptr;
+        QByteArray schema;  // the search table's declaration, for the columns last searched
+        QByteArray rowid;   // a name of the row position that no result column hides
+        bool declared = false;
+    };
+
+    // Nullptr when the file is not a catalogue this engine reads. Tables load on first use.
+    static std::unique_ptr<Catalogue> open(const QString& hostPath);
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    CatalogueFormat format() const { return m_format; }
+
+    // A bare table name (matched without case) or a select text run as it is. Nullptr when
+    // the table is missing or cannot be read, or the SQL does not run. The catalogue never
+    // changes, so the results of the last few record sources are kept and handed out again:
+    // going back to the full list after a category costs no second read of 100,000 rows.
+    std::shared_ptr<const ResultSet> run(const QString& recordSource);
+
+    // Position of the first row of the result for which the SQL expression holds; nullopt
+    // when none does or the expression does not run.
+    std::optional<qsizetype> findFirst(const ResultSet& result, const QString& criterion);
+
+private:
+    Catalogue(sqlite3* db, const QString& path, CatalogueFormat format);
+    // The in-memory name of the table, loading it from the file first if need be.
+    std::optional<QString> table(const QString& name);
+    std::optional<QString> loadSqliteTable(const QString& name);
+    std::optional<QString> loadJetTable(const QString& name);
+    std::shared_ptr<const ResultSet> execute(const QString& recordSource);
+    std::unique_ptr<ResultSet> materialise(const QByteArray& sql, QString* missingTable);
+    bool prepareSearch(const ResultSet& result);
+
+    sqlite3* m_db;
+    QString m_path;
+    CatalogueFormat m_format;
+    QStringList m_tables;  // in-memory names of the tables copied so far
+    Search m_search;
+
+    struct Kept {
+        QString source;
+        std::shared_ptr<const ResultSet> result;
+    };
+    std::vector<Kept> m_kept;  // most recently used last
+    std::size_t m_keptBytes = 0;
+};
+
+} // namespace platform
