@@ -18,8 +18,6 @@ function(tarvolin_add_test name)
   add_executable(${name} ${T_SOURCES})
   tarvolin_target_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tarvolin_testsupport GTest::gtest)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVOLIN_SHARED_JET=${TARVOLIN_SHARED_JET};TARVOLIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  # The test main sets the offscreen platform and the reference-file folder itself.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -12,6 +12,11 @@ int main(int argc, char** argv)
 {
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The folders the build knows, unless the caller named others.
+    if (qgetenv("TARVOLIN_SHARED_JET").isEmpty())
+        qputenv("TARVOLIN_SHARED_JET", TARVOLIN_SHARED_JET_DEFAULT);
+    if (qgetenv("TARVOLIN_SOURCE_DIR").isEmpty())
+        qputenv("TARVOLIN_SOURCE_DIR", TARVOLIN_SOURCE_DIR_DEFAULT);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
