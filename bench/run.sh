@@ -13,4 +13,20 @@ for bench in "$dir"/bin/bench_*; do
   "$bench" "$@" || status=1
   echo
 done
+# Start-up to the main window shown, sample catalogue, against a bare Qt window (budget 1.3x).
+if command -v hyperfine >/dev/null 2>&1 && [ -x "$dir/bin/startup_probe" ] && [ -f "$dir/sample/TARVOLIN.MDB" ]; then
+  echo "== start-up"
+  run=$(mktemp -d)
+  trap 'rm -rf "$run"' EXIT
+  mkdir -p "$run/c/VELMARO" "$run/config/tarvolin"
+  cp "$dir/sample/TARVOLIN.MDB" "$run/c/VELMARO/"
+  printf 'D:\\\r\nC:\\VELMARO\\\r\n' > "$run/c/VELMARO/velmaro.ini"
+  printf 'C=%s\nD=%s\n' "$run/c" "$dir/sample/cd" > "$run/config/tarvolin/drives.conf"
+  (cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" \
+    hyperfine -N --warmup 5 --runs 40 --export-csv "$run/startup.csv" \
+      "$dir/bin/startup_probe" "$dir/bin/bare_window" >/dev/null 2>&1) || status=1
+  awk -F, 'NR == 2 { ours = $2 } NR == 3 { peer = $2 }
+    END { r = ours / peer; printf "start-up to the main window shown: ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f (budget 1.3: %s)\n",
+          ours * 1000, peer * 1000, r, r <= 1.3 ? "ok" : "OVER BUDGET" }' "$run/startup.csv"
+fi
 exit $status

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace platform::fs {
 
@@ -48,63 +50,94 @@ QByteArray encodeWindows1252(const QString& text)
     return out;
 }
 
-QString assembleLines(const QString& text)
+QString assembleWindows1252(const QByteArray& bytes)
 {
-    const qsizetype n = text.size();
-    if (n == 0)
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    if (p == end)
         return {};
-    QString out;
-    out.reserve(n + n / 16 + 2);
-    const QChar* s = text.constData();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] != u'\r' && s[i] != u'\n')
-            continue;
-        out += QStringLiteral("\r\n");
-        out.append(s + start, i - start);
-        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    // Each line adds its CR LF, each line end takes at least one byte: this bounds the text, so
+    // a large walkthrough is decoded straight into its final place in one pass.
+    const qsizetype ends = std::count(p, end, '\n') + std::count(p, end, '\r');
+    QString out(bytes.size() + 2 + ends, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        const char* lineEnd = cr ? cr : end;
+        if (const void* lf = std::memchr(p, '\n', size_t(lineEnd - p)))
+            lineEnd = static_cast<const char*>(lf);
+        *dst++ = u'\r';
+        *dst++ = u'\n';
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        const qsizetype len = lineEnd - p;
+        unsigned char high = 0;
+        for (qsizetype j = 0; j < len; ++j) {
+            dst[j] = u[j];
+            high |= u[j];
+        }
+        if (high & 0x80) {
+            for (qsizetype j = 0; j < len; ++j)
+                if (u[j] >= 0x80 && u[j] < 0xA0)
+                    dst[j] = kHigh[u[j] - 0x80];
+        }
+        dst += len;
+        if (lineEnd == end)
+            break;
+        p = lineEnd + 1;
+        if (*lineEnd == '\r' && p < end && *p == '\n')
+            ++p;
     }
-    // A last line without its line end is still a line.
-    if (start < n) {
-        out += QStringLiteral("\r\n");
-        out.append(s + start, n - start);
-    }
+    out.resize(dst - begin);
     return out;
 }
 
-std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
+namespace {
+// The whole file, or nullopt when it cannot be read; `tooLarge` is set past the limit.
+std::optional<QByteArray> readCapped(const QString& path, qint64 limit, bool* tooLarge)
 {
     const QString host = hostPath(path);
-    if (host.isEmpty())
+    if (host.isEmpty() || QFileInfo(host).isDir())
         return std::nullopt;
     QFile f(host);
-    if (QFileInfo(host).isDir() || !f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = f.read(limit + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > limit)
+    // Files in /proc and pipes report size 0; those are read in pieces, with the same cap.
+    const qint64 size = f.size();
+    if (size > limit) {
+        *tooLarge = true;
         return std::nullopt;
+    }
+    QByteArray bytes = size > 0 ? f.read(size) : QByteArray();
+    while (!f.atEnd() && bytes.size() <= limit) {
+        const QByteArray more = f.read(64 * 1024);
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (bytes.size() > limit) {
+        *tooLarge = true;
+        return std::nullopt;
+    }
     return bytes;
+}
+} // namespace
+
+std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
+{
+    bool tooLarge = false;
+    return readCapped(path, limit, &tooLarge);
 }
 
 TextFile readAssembledText(const QString& path)
 {
-    const QString host = hostPath(path);
-    if (host.isEmpty())
-        return {};
-    QFile f(host);
-    if (QFileInfo(host).isDir() || !f.open(QIODevice::ReadOnly))
-        return {};
-    // Files in /proc and pipes report size 0; read those with the same cap.
-    if (f.size() > kMaxTextFileBytes)
-        return {TextRead::TooLarge, {}};
-    QByteArray bytes = f.read(kMaxTextFileBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-        return {};
-    if (bytes.size() > kMaxTextFileBytes)
-        return {TextRead::TooLarge, {}};
-    return {TextRead::Ok, assembleLines(decodeWindows1252(bytes))};
+    bool tooLarge = false;
+    const auto bytes = readCapped(path, kMaxTextFileBytes, &tooLarge);
+    if (!bytes)
+        return {tooLarge ? TextRead::TooLarge : TextRead::Missing, {}};
+    return {TextRead::Ok, assembleWindows1252(*bytes)};
 }
 
 } // namespace platform::fs

@@ -24,8 +24,8 @@ struct TextFile {
 // LF or a lone CR; a file without lines gives "".
 TextFile readAssembledText(const QString& path);
 
-// Same assembly of already decoded text.
-QString assembleLines(const QString& text);
+// The same assembly straight from Windows-1252 bytes.
+QString assembleWindows1252(const QByteArray& bytes);
 
 // Reads the whole file as bytes; nullopt when it cannot be opened or read, or is over limit.
 std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kMaxTextFileBytes);

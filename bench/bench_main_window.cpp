@@ -1,0 +1,168 @@
+// The main window's hot paths on big data: a 10 MB walkthrough into the document box (beside
+// cat reading the same file), and selecting a game in a 100,000-row catalogue.
+#include "common/app_values.h"
+#include "main/form1.h"
+#include "platform/dos_path.h"
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+namespace {
+
+QTemporaryDir& workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A walkthrough of about `bytes` bytes in lines of 50 characters, CR LF ended.
+QString writeWalkthrough(qint64 bytes)
+{
+    const QString name = QStringLiteral("walk%1").arg(bytes / (1024 * 1024));
+    const QString path = workDir().filePath(QStringLiteral("cd/walkthru/%1.txt").arg(name));
+    if (QFile::exists(path))
+        return name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray chunk;
+    for (qint64 i = 0; f.size() + chunk.size() < bytes; ++i) {
+        chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit.\r\n";
+        if (chunk.size() > (1 << 20)) {
+            f.write(chunk);
+            chunk.clear();
+        }
+    }
+    f.write(chunk);
+    return name;
+}
+
+struct World {
+    std::unique_ptr<Form1> form;
+    World()
+    {
+        platform::fs::DriveMap map;
+        map.set(u'D', workDir().filePath(QStringLiteral("cd")));
+        map.set(u'C', workDir().filePath(QStringLiteral("c")));
+        platform::fs::setDriveMap(map);
+        common::CdRoot = QStringLiteral("D:\\");
+        common::InstallDir = QStringLiteral("C:\\");
+        form = std::make_unique<Form1>();
+    }
+};
+
+QString walkthroughPath(const QString& name)
+{
+    return workDir().filePath(QStringLiteral("cd/walkthru/%1.txt").arg(name));
+}
+
+void BM_WalkthroughIntoTextBox(benchmark::State& state)
+{
+    // Every load measured as a first load: glibc would reuse the memory of a 10 MB load from
+    // one pass to the next but never that of a 20 MB one (its moving mmap threshold stops at
+    // 32 MB), which would measure the allocator rather than the loader.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    const QString name = writeWalkthrough(state.range(0) * 1024 * 1024);
+    World world;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.form->setText6(QString());
+        state.ResumeTiming();
+        world.form->LoadTextFile(QStringLiteral("walkthru\\") + name);
+    }
+    if (world.form->text6().size() < state.range(0) * 512 * 1024)
+        state.SkipWithError("walkthrough not shown");
+}
+
+void BM_CatWalkthrough(benchmark::State& state)
+{
+    const QString path = walkthroughPath(writeWalkthrough(state.range(0) * 1024 * 1024));
+    for (auto _ : state) {
+        if (!bench::runQuiet(QStringLiteral("cat"), {path}))
+            state.SkipWithError("cat failed");
+    }
+}
+
+BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const bool compared10 = bench::compare({"10 MB walkthrough into the text box", "BM_Walkthrough10MB",
+                                        "BM_Cat10MB", "cat of the same file", 500, 0});
+const bool compared20 = bench::compare({"20 MB walkthrough into the text box", "BM_Walkthrough20MB",
+                                        "BM_Cat20MB", "cat of the same file", 0, 0});
+const bool linear = bench::compare({"20 MB against 10 MB (linear: <= 2.2x)", "BM_Walkthrough20MB",
+                                    "BM_Walkthrough10MB", "the 10 MB load", 0, 2.2});
+
+bool writeCatalogue(const QString& path, int rows)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_exec(db,
+                 "CREATE TABLE tarvolin (Title, Category, Winordos, Released, Overview, Walkthru, "
+                 "Cheats, Utilities, Rating, Publisher, Notes, Size); BEGIN;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tarvolin VALUES (?1,'Arcade','DOS','1996','big',?2,?2,'',"
+                           "'4','Quillon Soft','', '')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray title = "Game number " + QByteArray::number(i);
+        sqlite3_bind_text(st, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return true;
+}
+
+void BM_SelectGameAt100kRows(benchmark::State& state)
+{
+    QDir().mkpath(workDir().filePath(QStringLiteral("c")));
+    writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")), 100000);
+    QDir().mkpath(workDir().filePath(QStringLiteral("cd/overview")));
+    QFile overview(workDir().filePath(QStringLiteral("cd/overview/big.txt")));
+    overview.open(QIODevice::WriteOnly);
+    for (int i = 0; overview.size() < 10 * 1024; ++i)
+        overview.write("A long overview line of the game, to make ten kilobytes.\r\n");
+    overview.close();
+
+    QFile config(workDir().filePath(QStringLiteral("c/velmaro.ini")));
+    config.open(QIODevice::WriteOnly);
+    config.write("D:\\\r\nC:\\\r\n");
+    config.close();
+    World world;
+    QDir::setCurrent(workDir().filePath(QStringLiteral("c")));
+    world.form->Form_Load();
+    QListWidget* list = world.form->ui.List1;
+    if (list->count() != 100000) {
+        state.SkipWithError("catalogue not listed");
+        return;
+    }
+    // Alternate between the last two games, so every pass selects a new entry.
+    int row = list->count() - 1;
+    for (auto _ : state) {
+        list->setCurrentRow(row);  // the record view: the search, then the 10 KB overview
+        row = row == list->count() - 1 ? list->count() - 2 : list->count() - 1;
+    }
+    if (!world.form->text6().contains(QStringLiteral("ten kilobytes")))
+        state.SkipWithError("overview not shown");
+}
+BENCHMARK(BM_SelectGameAt100kRows)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+const bool comparedSelect = bench::compare({"selecting a game at 100,000 rows (search + 10 KB overview)",
+                                            "BM_SelectGameAt100kRows", "", "", 10, 0});
+
+} // namespace
+
