@@ -1,6 +1,7 @@
 // Starts the real main window on the installation in the current directory, and ends as soon as
 // the window is on the screen: what a user waits for, from exec to the first frame.
 #include "main/form1.h"
+#include "program_style.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installProgramStyle();
     Form1 form1;
     form1.Form_Load();
     form1.show();

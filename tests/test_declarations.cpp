@@ -1,5 +1,6 @@
 // The six windows against their declarations: frames, sizes, colours, fonts, every control,
 // tab order and the main window's menu tree.
+#include "art_picture.h"
 #include "form1_window.h"
 #include "form2_window.h"
 #include "form3_window.h"
@@ -458,13 +459,13 @@ TEST_F(Declarations, MainWindowControlsLieInTheClientAreaOverTheBackground)
     // White behind the picture, which fills the client area when the art is there.
     EXPECT_TRUE(client->autoFillBackground());
     EXPECT_EQ(client->palette().color(QPalette::Window), white);
-    const QPixmap art(":/art/background.png");
+    const QPixmap art = artPicture("background");
     EXPECT_EQ(form1.ui.centralwidget->picture().isNull(), art.isNull());
     if (!art.isNull()) {
         EXPECT_EQ(art.size(), QSize(630, 470));
         EXPECT_EQ(form1.ui.centralwidget->picture().toImage(), art.toImage());
     }
-    EXPECT_EQ(form1.windowIcon().isNull(), QPixmap(":/art/icon.png").isNull());
+    EXPECT_EQ(form1.windowIcon().isNull(), artPicture("icon").isNull());
 
     // Label16 is hidden and lies below the lower edge besides, so it is never seen.
     EXPECT_GE(form1.ui.Label16->y(), client->height());
@@ -476,11 +477,26 @@ TEST_F(Declarations, MainWindowControlsLieInTheClientAreaOverTheBackground)
     }
 }
 
+TEST_F(Declarations, TheArtIsBuiltInAtItsDeclaredSizes)
+{
+    const struct {
+        const char* name;
+        QSize size;
+    } pictures[] = {{"background", {630, 470}}, {"splash", {395, 277}}, {"icon", {32, 32}}};
+    for (const auto& p : pictures) {
+        const QPixmap art = artPicture(p.name);
+        ASSERT_FALSE(art.isNull()) << p.name;
+        EXPECT_EQ(art.size(), p.size) << p.name;
+    }
+    EXPECT_TRUE(artPicture("icon").hasAlphaChannel());
+    EXPECT_TRUE(artPicture("no such picture").isNull());
+}
+
 TEST_F(Declarations, TheSplashWindowShowsItsPictureOverWhite)
 {
     Form3Window form3;
     EXPECT_TRUE(form3.findChildren<QWidget*>().isEmpty());
-    const QPixmap art(":/art/splash.png");
+    const QPixmap art = artPicture("splash");
     EXPECT_EQ(form3.picture().isNull(), art.isNull());
 }
 

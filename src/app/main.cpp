@@ -1,10 +1,12 @@
 #include "main/form1.h"
+#include "program_style.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    installProgramStyle();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     Form1 form1;
     form1.Form_Load();

@@ -1,5 +1,6 @@
 #include "form1_window.h"
 
+#include "art_picture.h"
 #include "platform/data_control.h"
 #include "window_setup.h"
 
@@ -15,8 +16,8 @@ Form1Window::Form1Window(QWidget* parent)
     // Borderless: the declared size is the whole window, menu bar included.
     setFixedSize(625, 469);
 
-    ui.centralwidget->setPicture(QPixmap(QStringLiteral(":/art/background.png")));
-    const QPixmap icon(QStringLiteral(":/art/icon.png"));
+    ui.centralwidget->setPicture(artPicture("background"));
+    const QPixmap icon = artPicture("icon");
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
 

@@ -1,12 +1,13 @@
 #include "form3_window.h"
 
+#include "art_picture.h"
 #include "twips.h"
 
 #include <QPainter>
 
 Form3Window::Form3Window(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_picture(QStringLiteral(":/art/splash.png"))
+      m_picture(artPicture("splash"))
 {
     ui.setupUi(this);
     // Borderless: the declared size is the whole window.

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <string>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -622,12 +623,32 @@ QImage icon()
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The program's own picture format: a small header and the pixels as drawn (the 256-colour
+// pictures expanded), so the program's start-up decodes nothing and asks no image plugin.
+bool writeArt(const QImage& drawn, QIODevice& out)
+{
+    const QImage img = drawn.hasAlphaChannel() ? drawn.convertToFormat(QImage::Format_ARGB32)
+                                               : drawn.convertToFormat(QImage::Format_RGB32);
+    const char magic[8] = {'T', 'V', 'A', 'R', 'T', '1', 0, 0};
+    const quint32 header[3] = {quint32(img.width()), quint32(img.height()), quint32(img.format())};
+    bool ok = out.write(magic, 8) == 8 &&
+              out.write(reinterpret_cast<const char*>(header), sizeof header) == qint64(sizeof header);
+    for (int y = 0; ok && y < img.height(); ++y)
+        ok = out.write(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4) == img.width() * 4;
+    return ok;
+}
+
 bool save(const QImage& img, const QDir& dir, const char* name)
 {
     const QString path = dir.filePath(QString::fromLatin1(name));
     const QString partial = path + QStringLiteral(".tmp");
     QFile::remove(partial);
-    if (!img.save(partial, "PNG") || (QFile::exists(path) && !QFile::remove(path)) || !QFile::rename(partial, path)) {
+    QFile file(partial);
+    const bool written = QString::fromLatin1(name).endsWith(QLatin1String(".art"))
+                             ? file.open(QIODevice::WriteOnly) && writeArt(img, file) && file.flush()
+                             : img.save(partial, "PNG");
+    file.close();
+    if (!written || (QFile::exists(path) && !QFile::remove(path)) || !QFile::rename(partial, path)) {
         std::fprintf(stderr, "tarvolin-artgen: cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -648,7 +669,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tarvolin-artgen: cannot make %s\n", argv[1]);
         return 1;
     }
-    const bool ok = save(background(), out, "background.png") && save(splash(), out, "splash.png") &&
-                    save(icon(), out, "icon.png");
+    // The .art files go into the program; the PNGs are there to be looked at.
+    const QImage pictures[] = {background(), splash(), icon()};
+    const char* names[] = {"background", "splash", "icon"};
+    bool ok = true;
+    for (int i = 0; i < 3 && ok; ++i)
+        ok = save(pictures[i], out, (std::string(names[i]) + ".art").c_str()) &&
+             save(pictures[i], out, (std::string(names[i]) + ".png").c_str());
     return ok ? 0 : 1;
 }

@@ -1,0 +1,37 @@
+#include "art_picture.h"
+
+#include <QImage>
+#include <QResource>
+#include <cstring>
+
+namespace {
+// "TVART1", two bytes of padding, then width, height and QImage format as 32-bit values.
+constexpr char kMagic[8] = {'T', 'V', 'A', 'R', 'T', '1', 0, 0};
+constexpr qsizetype kHeader = 8 + 3 * 4;
+
+quint32 word(const uchar* p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+} // namespace
+
+QPixmap artPicture(const char* name)
+{
+    const QResource res(QStringLiteral(":/art/%1.art").arg(QLatin1String(name)));
+    const QByteArray bytes = res.uncompressedData();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.size() < kHeader || std::memcmp(data, kMagic, 8) != 0)
+        return {};
+    const quint32 width = word(data + 8);
+    const quint32 height = word(data + 12);
+    const auto format = QImage::Format(word(data + 16));
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) || width > 4096 ||
+        height > 4096 || bytes.size() != kHeader + qsizetype(width) * height * 4)
+        return {};
+    QImage image(int(width), int(height), format);
+    for (int y = 0; y < int(height); ++y)
+        std::memcpy(image.scanLine(y), data + kHeader + qsizetype(y) * width * 4, width * 4);
+    return QPixmap::fromImage(std::move(image));
+}
