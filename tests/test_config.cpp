@@ -19,6 +19,9 @@ struct ConfigCase {
     bool message;
 };
 
+// Keeps the case's name, not its bytes, in test listings.
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ReadConfigTest, ReadsTheTwoValuesOrSaysSo)
