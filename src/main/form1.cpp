@@ -270,19 +270,27 @@ void Form1::setText6(const QString& value)
     ui.Text6->setText(value);
 }
 
+std::optional<QString> Form1::readDocument(const QString& name)
+{
+    const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
+    switch (file.status) {
+    case platform::fs::TextRead::Ok:
+        return file.text;
+    case platform::fs::TextRead::TooLarge:
+        platform::MsgBox(tooLargeMessage(name));
+        break;
+    case platform::fs::TextRead::Missing:
+        platform::MsgBox(QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
+        break;
+    }
+    return std::nullopt;
+}
+
 void Form1::LoadTextFile(const QString& name)
 {
     WindowHourglass hourglass(this);
-    const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
-    if (file.status == platform::fs::TextRead::Ok) {
-        setText6(file.text);
-        return;
-    }
-    if (file.status == platform::fs::TextRead::TooLarge) {
-        platform::MsgBox(tooLargeMessage(name));
-        return;
-    }
-    platform::MsgBox(QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
+    if (const auto text = readDocument(name))
+        setText6(*text);
 }
 
 // ---- documents -----------------------------------------------------------------------------
@@ -328,18 +336,14 @@ void Form1::Command3D3_Click()
 void Form1::ShowUtilityInfo(const QString& name)
 {
     WindowHourglass hourglass(this);
-    const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
-    if (file.status != platform::fs::TextRead::Ok) {
-        platform::MsgBox(file.status == platform::fs::TextRead::TooLarge
-                             ? tooLargeMessage(name)
-                             : QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
+    const auto description = readDocument(name);
+    if (!description)
         return;
-    }
     const QString header =
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
         (CdRoot + kUtilityDir + ui.Label16->text()).toUpper() +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
-    setText6(header + file.text);
+    setText6(header + *description);
 }
 
 void Form1::Command3D4_Click()

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 #include "dialogs/form6.h"
 #include "form3_window.h"
@@ -50,6 +51,8 @@ private:
     void setListHeading(const QString& text);
     void setLook(SSCommand* button, bool selected);
     void selectFirstEntry();
+    // A CD text below the CD root; on failure the box that says why, and nullopt.
+    std::optional<QString> readDocument(const QString& name);
 
     // Handlers.
     void List1_Click();
