@@ -4,10 +4,14 @@
 #include "ss_command.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using testing_support::Game;
@@ -36,6 +40,8 @@ struct Documents : ::testing::Test {
         w.disk.writeCdFile("utility/TOOL/velma.txt", "Saves editor\r\nfor levels");
         w.disk.writeCdFile("utility/TOOL/saved.exe", "x");
         w.disk.writeCdFile("utility/TOOL/readme.txt", "x");
+        w.disk.writeCdFile("utility/TOOL/.hidden", "x");
+        ::mkfifo(QFile::encodeName(w.disk.cd("utility/TOOL/pipe")).constData(), 0600);
         w.disk.writeCdFile("utility/EMPTY/velma.txt", "");
         f = &w.start();
     }
@@ -159,6 +165,55 @@ TEST_F(Documents, LooksFollowClicksAndFocus)
     f->ui.List1->setFocus();
     QApplication::processEvents();
     expectLook(f->ui.Command3D2, false);
+}
+
+TEST_F(Documents, ClickingIntoTheDocumentBoxFirstDisablesNoOtherBox)
+{
+    start();
+    f->ui.FXLabel3->setText("Walkthrough");
+    QTest::mouseClick(f->ui.Text6->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QApplication::processEvents();
+    EXPECT_TRUE(f->ui.Text6->isEnabled());
+    EXPECT_TRUE(f->ui.Text6->viewport()->isEnabled());
+    EXPECT_TRUE(f->ui.Text6->verticalScrollBar()->isEnabled());
+    EXPECT_TRUE(f->ui.Text2->isEnabled());
+    EXPECT_TRUE(f->ui.Text1->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), f->ui.Command3D2);  // next in the tab order
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+}
+
+TEST_F(Documents, ShiftTabIntoAHeadingBoxMovesTheFocusBack)
+{
+    start();
+    f->ui.Command3D2->setFocus(Qt::TabFocusReason);
+    f->ui.FXLabel3->setText("Cheats\\Hints");
+    f->ui.Text2->setFocus(Qt::BacktabFocusReason);
+    EXPECT_FALSE(f->ui.Text2->isEnabled());
+    EXPECT_TRUE(f->ui.Text6->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), f->ui.List1);
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+}
+
+TEST_F(Documents, MenusAndMessageBoxesLeaveTheSelectedLook)
+{
+    start();
+    f->ui.Command3D1->setFocus(Qt::MouseFocusReason);
+    f->ui.Command3D1->click();
+    // A menu pops up and closes.
+    f->ui.List->popup(f->mapToGlobal(QPoint(40, 40)));
+    QApplication::processEvents();
+    f->ui.List->close();
+    QApplication::processEvents();
+    expectLook(f->ui.Command3D1, true);
+    // Another window (a message box, say) becomes active, then closes.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    (void)QTest::qWaitForWindowActive(&other, 1000);
+    other.close();
+    f->activateWindow();
+    (void)QTest::qWaitForWindowActive(f, 1000);
+    expectLook(f->ui.Command3D1, true);
 }
 
 TEST_F(Documents, TextBoxesTurnAwayTheFocus)

@@ -76,6 +76,7 @@ TEST_F(ListMenu, EveryCategoryItemQueriesItsWord)
         EXPECT_FALSE(f->ui.Allgame->isChecked());
     }
     EXPECT_EQ(w.entries(), QStringList{});  // no strategy game
+    EXPECT_EQ(f->ui.List1->currentRow(), -1);
     f->ui.Role_playing->trigger();
     EXPECT_EQ(w.entries(), QStringList{"Goblin's Gold"});
 }

@@ -27,6 +27,7 @@ struct RecordView : ::testing::Test {
             Game{.title = "Twin", .overview = "twin1", .walkthru = "w"},
             Game{.title = "Twin", .overview = "twin2"},
             Game{.title = "Shouting", .overview = "shout"},
+            Game{.title = "Lost Overview", .overview = "nofile"},
         });
         w.disk.writeCdFile("overview/three.txt", "a\r\nb\r\nc\r\n");
         w.disk.writeCdFile("overview/zero.txt", "");
@@ -60,6 +61,7 @@ TEST_F(RecordView, ShowsTheOverviewByTheAssemblyRule)
         {"Padded", "\r\npadded text"},
         {"Velma's Revenge", QString::fromUtf8("\r\ncafé € 5")},
         {"Shouting", "\r\nfound without case"},
+        {"Lost Overview", "\r\nSorry, no overview available."},
     };
     for (const auto& c : cases) {
         select(c.title);
@@ -104,6 +106,33 @@ TEST_F(RecordView, ListFocusResetsTheHeadingButKeepsTheText)
     QApplication::processEvents();
     EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
     EXPECT_EQ(f->text6(), walkthroughShown);
+}
+
+TEST_F(RecordView, ClickingTheSelectedEntryShowsItsOverviewAgain)
+{
+    select("Three Lines");
+    f->ui.Command3D1->click();  // the walkthrough file is missing: a box, then an empty text
+    f->ui.Command3D1->setFocus();
+    QListWidget* list = f->ui.List1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+    EXPECT_EQ(f->text6(), "\r\na\r\nb\r\nc");
+}
+
+TEST_F(RecordView, TheListGainingTheFocusWithNothingSelectedShowsNoGame)
+{
+    select("Zero Bytes");
+    f->ui.Arcade->trigger();  // no game of that category here: nothing selected
+    f->ui.Action->trigger();  // every game: the list is full again, nothing selected
+    ASSERT_EQ(f->ui.List1->currentRow(), -1);
+    f->ui.List1->clearFocus();
+    ASSERT_FALSE(f->ui.List1->hasFocus());
+    f->ui.List1->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(f->ui.List1->hasFocus());
+    QApplication::processEvents();
+    EXPECT_TRUE(f->ui.List1->selectedItems().isEmpty());
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+    EXPECT_EQ(f->text6(), "");
 }
 
 TEST_F(RecordView, MouseClickOnTheListFocusesFirstThenShowsTheGame)

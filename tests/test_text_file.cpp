@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
         {"old\rmac\r", "\r\nold\r\nmac"},
         {"mixed\r\nends\nhere\rnow", "\r\nmixed\r\nends\r\nhere\r\nnow"},
         {"blank\r\n\r\nline", "\r\nblank\r\n\r\nline"},
+        {"dos\r\nend\r\n\x1a", "\r\ndos\r\nend"},
+        {"mid\x1a" "dle", "\r\nmid\x1a" "dle"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -49,6 +52,30 @@ TEST(TextAssembly, DecodesWindows1252AndKeepsOddBytes)
     ASSERT_EQ(read.status, TextRead::Ok);
     EXPECT_EQ(read.text, QString::fromUtf8("\r\n€ “quoted” café \0nul \xc2\x81", 32));
     EXPECT_EQ(platform::fs::encodeWindows1252(read.text.mid(2)), bytes);
+}
+
+TEST(TextAssembly, EveryWindows1252ByteDecodesAsTheDesktopDecodesIt)
+{
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n' && b != 0x1a)
+            all += char(b);
+    QStringDecoder reference("windows-1252");
+    ASSERT_TRUE(reference.isValid());
+    const QString expected = reference(all);
+    const QString ours = platform::fs::decodeWindows1252(all);
+    ASSERT_EQ(ours.size(), expected.size());
+    // The five bytes Windows-1252 leaves unassigned may come back as anything from a reference.
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const int b = static_cast<unsigned char>(all[i]);
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+            continue;
+        EXPECT_EQ(ours[i], expected[i]) << "byte " << b;
+    }
+    // High bytes on a later line go through the same table.
+    QTemporaryDir dir;
+    const auto read = platform::fs::readAssembledText(write(dir, "t.txt", "plain\r\n" + all));
+    EXPECT_EQ(read.text, "\r\nplain\r\n" + ours);
 }
 
 TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)

@@ -32,6 +32,7 @@ void Form6::refreshFileList()
     // DOS "*.*" names every file, with or without an extension.
     QString pattern = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
     const QDir dir(host);
-    ui.File1->addItems(dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System,
-                                     QDir::Name | QDir::IgnoreCase));
+    // Plain files only, as the desktop's file list shows them: no hidden files, and none of what
+    // Linux calls system entries (pipes, sockets, devices), which a copy would wait on forever.
+    ui.File1->addItems(dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
 }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -66,10 +67,21 @@ Form1::~Form1() = default;
 
 void Form1::connectHandlers()
 {
-    connect(ui.List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
+    // An entry becomes selected: by mouse, keyboard or the program. The list also makes an entry
+    // current without selecting it when it gets the focus with nothing selected; that shows no
+    // game. A click on the entry already selected shows it again, as a list box reports a click.
+    connect(ui.List1, &QListWidget::itemSelectionChanged, this, [this] {
+        const QListWidgetItem* item = ui.List1->currentItem();
+        if (item && item->isSelected()) {
+            m_shownByThisClick = true;
+            List1_Click();
+        }
+    });
+    connect(ui.List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!m_shownByThisClick && item->isSelected())
             List1_Click();
     });
+    ui.List1->viewport()->installEventFilter(this);
     for (QWidget* w : {static_cast<QWidget*>(ui.List1), static_cast<QWidget*>(ui.Text1),
                        static_cast<QWidget*>(ui.Text2), static_cast<QWidget*>(ui.Text6)})
         w->installEventFilter(this);
@@ -112,31 +124,23 @@ void Form1::connectHandlers()
 
 void Form1::Form_Load()
 {
-    // 1.
+    // In this order. Only ReadConfig speaks of a failure; any other step that fails leaves its
+    // part empty (no sound, no catalogue, no list) and the next one runs.
     StartDir = rtrim(platform::fs::currentDirectory()).toLower();
-    // 2.
     m_splash = new Form3();
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     m_splash->show();
-    // 3.
     ReadConfig();
-    // 4. The answer is not looked at; the sound plays on while start-up goes on.
+    // The answer is not looked at; the sound plays on while start-up goes on.
     platform::media().mciExecute(QStringLiteral("play ") + CdRoot + kIntroSound);
-    // 5.
     Data1->setDatabaseName(InstallDir + kDatabaseFile);
     Data1->setRecordSource(kTable);
     Data1->refresh();
-    // 6.
     ListFill();
-    // 7.
     selectFirstEntry();
-    // 8.
-    ui.Text2->setPlainText(QStringLiteral("List of Games"));
-    // 9.
+    setListHeading(QStringLiteral("List of Games"));
     setHeading(QStringLiteral("Overview"));
-    // 10.
     move(platform::centredOnScreen(frameGeometry().size()));
-    // 11.
     PublishersLoaded = 0;
 }
 
@@ -239,27 +243,22 @@ void Form1::List1_Click()
     const QListWidgetItem* entry = ui.List1->currentItem();
     if (!entry)
         return;
-    // 1. No match leaves the current record as it was.
+    // No match leaves the current record, and so the labels, as they were.
     Data1->findFirst(titleCriterion(entry->text()));
-    // 2.
     const QString overview = rtrim(ui.Label7->text());
-    // 3.
     ui.Text1->setPlainText(QString());
     ui.Text1->setPlainText(ui.Label5->text());
-    // 4.
     setText6(QString());
-    // 5. and 6.
+    // An unreadable overview is no error worth a box: the text box says so instead.
     platform::fs::TextFile file;
     if (!overview.isEmpty())
         file = platform::fs::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
     setText6(file.status == platform::fs::TextRead::Ok
                  ? file.text
                  : QStringLiteral("\r\nSorry, no overview available."));
-    // 7.
     ui.Command3D1->setEnabled(!ui.Label14->text().isEmpty());
     ui.Command3D2->setEnabled(!ui.Label15->text().isEmpty());
     ui.Command3D3->setEnabled(!ui.Label16->text().isEmpty());
-    // 8.
     ui.Command3D4->setVisible(false);
 }
 
@@ -360,14 +359,60 @@ void Form1::Command3D4_Click()
 
 // ---- focus handlers ------------------------------------------------------------------------
 
+bool Form1::isTextBox(const QObject* o) const
+{
+    return o == ui.Text1 || o == ui.Text2 || o == ui.Text6;
+}
+
+QWidget* Form1::focusTargetAfter(QWidget* box, bool backwards) const
+{
+    // The control the focus moves on to from a text box that turns it away: the next one in
+    // the tab order that takes it, passing over the other text boxes, which would turn it away
+    // in their turn.
+    QWidget* w = box;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = backwards ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (w == box)
+            return nullptr;
+        if (w->window() == this && !isTextBox(w) && w->isEnabled() && w->isVisible() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+void Form1::turnAwayFocus(QWidget* box, Qt::FocusReason reason)
+{
+    // The box is disabled and the focus moves on. The focus is moved first, by us: a box
+    // disabled while it holds the focus would have the toolkit move it while the box is half
+    // disabled, and onto the next text box.
+    QWidget* target = focusTargetAfter(box, reason == Qt::BacktabFocusReason);
+    m_turningAway = true;
+    if (target)
+        target->setFocus(reason == Qt::BacktabFocusReason ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    else
+        box->clearFocus();
+    box->setEnabled(false);
+    m_turningAway = false;
+    // Text6 is disabled only while it holds the focus, and it has just lost it.
+    if (box == ui.Text6)
+        ui.Text6->setEnabled(true);
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == ui.List1->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress)
+            m_shownByThisClick = false;
+        return Form1Window::eventFilter(watched, e);
+    }
     if (e->type() == QEvent::FocusIn) {
-        if (watched == ui.List1)
+        if (watched == ui.List1) {
             setHeading(QStringLiteral("Overview"));
-        else if (watched == ui.Text1 || watched == ui.Text2 || watched == ui.Text6)
-            static_cast<QWidget*>(watched)->setEnabled(false);
-    } else if (e->type() == QEvent::FocusOut && watched == ui.Text6) {
+        } else if (isTextBox(watched) && !m_turningAway) {
+            turnAwayFocus(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(e)->reason());
+        }
+    } else if (e->type() == QEvent::FocusOut && watched == ui.Text6 && !m_turningAway) {
         ui.Text6->setEnabled(true);
     }
     return Form1Window::eventFilter(watched, e);

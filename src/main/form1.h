@@ -51,6 +51,9 @@ private:
     void setListHeading(const QString& text);
     void setLook(SSCommand* button, bool selected);
     void selectFirstEntry();
+    bool isTextBox(const QObject* o) const;
+    QWidget* focusTargetAfter(QWidget* box, bool backwards) const;
+    void turnAwayFocus(QWidget* box, Qt::FocusReason reason);
     // A CD text below the CD root; on failure the box that says why, and nullopt.
     std::optional<QString> readDocument(const QString& name);
 
@@ -65,6 +68,8 @@ private:
     void about_Click();
     void exit_Click();
 
+    bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
+    bool m_turningAway = false;       // a text box is passing the focus on
     QPointer<Form3Window> m_splash;
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;

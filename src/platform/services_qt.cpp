@@ -42,6 +42,10 @@ public:
     int show(const QString& prompt, int type, const QString& title) override
     {
         QMessageBox box(QApplication::activeWindow());
+        // At start-up no window of ours is active yet, and the splash keeps itself above
+        // ordinary windows: a box must not open hidden beneath it.
+        if (!QApplication::activeWindow())
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.setWindowTitle(title);
         box.setText(normaliseLineBreaks(prompt));
         if (type & MB_ICONQUESTION)

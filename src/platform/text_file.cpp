@@ -53,13 +53,14 @@ QByteArray encodeWindows1252(const QString& text)
 QString assembleWindows1252(const QByteArray& bytes)
 {
     const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
+    // DOS editors closed a text with Ctrl-Z; it marks the end and is no character of the text.
+    const char* const end = p + bytes.size() - (bytes.endsWith('\x1a') ? 1 : 0);
     if (p == end)
         return {};
     // Each line adds its CR LF, each line end takes at least one byte: this bounds the text, so
     // a large walkthrough is decoded straight into its final place in one pass.
     const qsizetype ends = std::count(p, end, '\n') + std::count(p, end, '\r');
-    QString out(bytes.size() + 2 + ends, Qt::Uninitialized);
+    QString out((end - bytes.constData()) + 2 + ends, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* dst = begin;
     while (p < end) {

@@ -21,7 +21,7 @@ struct TextFile {
 
 // Reads a Windows-1252 text file (a DOS or host path) and assembles it the way the document
 // box shows it: every line preceded by CR LF, nothing after the last line. Lines end at CR LF,
-// LF or a lone CR; a file without lines gives "".
+// LF or a lone CR; a file without lines gives "". A Ctrl-Z closing the file is not part of it.
 TextFile readAssembledText(const QString& path);
 
 // The same assembly straight from Windows-1252 bytes.

@@ -123,5 +123,8 @@ void SSCommand::keyPressEvent(QKeyEvent* e)
 void SSCommand::focusOutEvent(QFocusEvent* e)
 {
     QAbstractButton::focusOutEvent(e);
-    emit lostFocus();
+    // A menu opening or another window (a message box) coming up does not take the focus from
+    // the button within its window: it comes back to it afterwards.
+    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+        emit lostFocus();
 }
