@@ -22,8 +22,11 @@ Form1Window::Form1Window(QWidget* parent)
         setWindowIcon(QIcon(icon));
 
     // Designer cannot name separators, so the declared ones are plain actions made separators.
-    for (QAction* separator : {ui.hyph, ui.hyphen3, ui.hyphe, ui.hyphen, ui.hypen4})
+    // Their "-" caption only says what they are; a style would draw it beside the line.
+    for (QAction* separator : {ui.hyph, ui.hyphen3, ui.hyphe, ui.hyphen, ui.hypen4}) {
         separator->setSeparator(true);
+        separator->setText(QString());
+    }
 
     window_setup::setPointSize(9.75, {ui.Text6, ui.Text2, ui.Command3D1, ui.Command3D2,
                                       ui.Command3D3, ui.Label4, ui.FXLabel3});
