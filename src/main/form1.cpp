@@ -32,13 +32,13 @@ using platform::Pointer;
 namespace {
 
 const QColor kBlack(0, 0, 0);
+const QColor kBlue(0, 0, 255);
 
 QString tooLargeMessage(const QString& name)
 {
     return name + QStringLiteral(" file is too large to show (more than %1 MB)")
                       .arg(platform::fs::kMaxTextFileBytes / (1024 * 1024));
 }
-const QColor kBlue(0, 0, 255);
 
 // Restores a window's pointer when the routine that set the hourglass returns by any path.
 class WindowHourglass {

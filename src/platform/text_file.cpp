@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace platform::fs {
 
@@ -125,12 +126,6 @@ std::optional<QByteArray> readCapped(const QString& path, qint64 limit, bool* to
     return bytes;
 }
 } // namespace
-
-std::optional<QByteArray> readBytes(const QString& path, qint64 limit)
-{
-    bool tooLarge = false;
-    return readCapped(path, limit, &tooLarge);
-}
 
 TextFile readAssembledText(const QString& path)
 {

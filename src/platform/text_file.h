@@ -1,7 +1,6 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace platform::fs {
 
@@ -26,8 +25,5 @@ TextFile readAssembledText(const QString& path);
 
 // The same assembly straight from Windows-1252 bytes.
 QString assembleWindows1252(const QByteArray& bytes);
-
-// Reads the whole file as bytes; nullopt when it cannot be opened or read, or is over limit.
-std::optional<QByteArray> readBytes(const QString& path, qint64 limit = kMaxTextFileBytes);
 
 } // namespace platform::fs
