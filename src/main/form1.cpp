@@ -300,21 +300,25 @@ void Form1::setLook(SSCommand* button, bool selected)
     button->setFont3D(selected ? 3 : 0);
 }
 
+void Form1::selectDocumentButton(SSCommand* chosen)
+{
+    setLook(chosen, true);
+    for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
+        if (b != chosen)
+            setLook(b, false);
+}
+
 void Form1::Command3D1_Click()
 {
     setHeading(QStringLiteral("Walkthrough"));
     setText6(QString());
-    setLook(ui.Command3D1, true);
-    setLook(ui.Command3D2, false);
-    setLook(ui.Command3D3, false);
+    selectDocumentButton(ui.Command3D1);
     LoadTextFile(kWalkthruDir + ui.Label14->text());
 }
 
 void Form1::Command3D2_Click()
 {
-    setLook(ui.Command3D2, true);
-    setLook(ui.Command3D1, false);
-    setLook(ui.Command3D3, false);
+    selectDocumentButton(ui.Command3D2);
     setHeading(QStringLiteral("Cheats\\Hints"));
     setText6(QString());
     LoadTextFile(kCheatDir + ui.Label15->text());
@@ -324,9 +328,7 @@ void Form1::Command3D3_Click()
 {
     setHeading(QStringLiteral("Utility"));
     setText6(QString());
-    setLook(ui.Command3D3, true);
-    setLook(ui.Command3D1, false);
-    setLook(ui.Command3D2, false);
+    selectDocumentButton(ui.Command3D3);
     setText6(QStringLiteral("The Utility Files are located on the CD in the following directory : \r\n"));
     ShowUtilityInfo(kUtilityDir + ui.Label16->text() + kUtilityDescription);
     ui.Command3D4->setVisible(true);

@@ -1,15 +1,13 @@
 #pragma once
+#include "dialogs/form6.h"
 #include "form1_window.h"
+#include "form3_window.h"
 
 #include <QPointer>
 #include <QString>
 #include <optional>
 
-#include "dialogs/form6.h"
-#include "form3_window.h"
-
 class SSCommand;
-
 
 // The main window's behaviour: start-up, the catalogue queries, the record view and the
 // document texts.
@@ -50,6 +48,8 @@ private:
     void setHeading(const QString& text);
     void setListHeading(const QString& text);
     void setLook(SSCommand* button, bool selected);
+    // The chosen document button selected, the other two plain.
+    void selectDocumentButton(SSCommand* chosen);
     void selectFirstEntry();
     bool isTextBox(const QObject* o) const;
     QWidget* focusTargetAfter(QWidget* box, bool backwards) const;
