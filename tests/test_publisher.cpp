@@ -367,11 +367,10 @@ TEST_F(Publisher, ExitClosesThePicker)
     start(catalogue());
     Form4* picker = open();
     ASSERT_NE(picker, nullptr);
-    QPointer<Form4> alive = picker;
     w.doubles.boxes.answers = {platform::IDYES};
     f->ui.exit->trigger();
     EXPECT_FALSE(f->isVisible());
-    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    EXPECT_FALSE(picker->isVisible());
 }
 
 TEST_F(Publisher, ScreenReadersHearAListOfPublishers)
