@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+class Form4;
 class SSCommand;
 
 // The main window's behaviour: start-up, the catalogue queries, the record view and the
@@ -38,6 +39,10 @@ public:
     // The publisher picker once it has been loaded; closed with this window.
     void setPublisherPicker(QWidget* picker) { m_form4 = picker; }
 
+    // The publisher picker (form1_publisher.cpp): opened from the List menu, its pick lists
+    // one publisher's games.
+    Form4* publisherPicker() const;
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -67,6 +72,12 @@ private:
     void Command3D4_Click();
     void about_Click();
     void exit_Click();
+
+    // Publisher picker (form1_publisher.cpp).
+    void connectPublisher();
+    void Publisher_Click();
+    void buildPublisherList(Form4* picker);
+    void pickPublisher(const QString& publisher);
 
     bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
     bool m_turningAway = false;       // a text box is passing the focus on
