@@ -3,10 +3,12 @@
 #include "form1_window.h"
 #include "form3_window.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
+class FindWindow;
 class SSCommand;
 
 // The main window's behaviour: start-up, the catalogue queries, the record view and the
@@ -38,6 +40,16 @@ public:
     // The publisher picker once it has been loaded; closed with this window.
     void setPublisherPicker(QWidget* picker) { m_form4 = picker; }
 
+    // Reading long guides: find (Ctrl+F, F3, Shift+F3), text size (Ctrl+Plus, Ctrl+Minus,
+    // Ctrl+0, Ctrl+wheel) and a fixed-width face (Ctrl+M), kept between runs.
+    FindWindow* findWindow() const;
+    void showFind();
+    void findAgain(bool backwards);
+    void stepTextSize(int direction);  // +1 larger, -1 smaller, 0 the declared size
+    void toggleFixedFace();
+    qreal textPoints() const { return m_textPoints; }
+    bool fixedFace() const { return m_fixedFace; }
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -45,6 +57,10 @@ protected:
 
 private:
     void connectHandlers();
+    void connectReading();
+    void applyReadingLook();
+    void saveReadingLook();
+    bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
     void setListHeading(const QString& text);
     void setLook(SSCommand* button, bool selected);
@@ -73,4 +89,9 @@ private:
     QPointer<Form3Window> m_splash;
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;
+    QPointer<FindWindow> m_find;
+    QFont m_declaredText6Font;
+    qreal m_textPoints = 9.75;
+    bool m_fixedFace = false;
+    int m_wheelTurn = 0;
 };
