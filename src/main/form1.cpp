@@ -61,6 +61,7 @@ private:
 Form1::Form1(QWidget* parent) : Form1Window(parent)
 {
     connectHandlers();
+    connectReading();
 }
 
 Form1::~Form1() = default;
@@ -404,6 +405,8 @@ void Form1::turnAwayFocus(QWidget* box, Qt::FocusReason reason)
 
 bool Form1::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == ui.Text6->viewport() && readingWheel(e))
+        return true;
     if (watched == ui.List1->viewport()) {
         if (e->type() == QEvent::MouseButtonPress)
             m_shownByThisClick = false;

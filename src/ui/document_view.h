@@ -20,6 +20,18 @@ public:
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
     int firstVisibleLine() const;
 
+    // A highlighted range of the value (a found word); a new text clears it.
+    void setSelection(qsizetype start, qsizetype length);
+    qsizetype selectionStart() const { return m_selStart; }
+    qsizetype selectionLength() const { return m_selLength; }
+    // Scrolls so that the line holding this offset of the value is on screen.
+    void scrollToOffset(qsizetype offset);
+    // The shown line (as counted by the scroll bar) holding an offset of the value.
+    qsizetype lineAt(qsizetype offset) const;
+
+signals:
+    void selectionChanged();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -33,4 +45,6 @@ private:
     QString m_text;
     std::vector<qsizetype> m_lineStarts;  // each line's first character
     std::vector<qsizetype> m_lineEnds;    // one past its last (before the line end)
+    qsizetype m_selStart = 0;
+    qsizetype m_selLength = 0;
 };
