@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick poppler-utils hyperfine
+  xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
   fonts-dejavu-core
 )
 
