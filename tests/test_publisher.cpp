@@ -284,6 +284,20 @@ TEST_F(Publisher, PickListsThatPublishersGamesWithTheApostropheQuoted)
     EXPECT_EQ(f->ui.Label4->text(), "D'Arcy & Sons");
 }
 
+TEST_F(Publisher, EnterOnTheSelectedEntryPicksItAsADoubleClickDoes)
+{
+    start(catalogue());
+    Form4* picker = open();
+    ASSERT_NE(picker, nullptr);
+    picker->ui.List2->setFocus();
+    picker->ui.List2->setCurrentRow(1);
+    QTest::keyClick(picker->ui.List2, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(f->ui.Text2->toPlainText(), "Games By D'Arcy & Sons");
+    EXPECT_EQ(w.entries(), (QStringList{"Zeppelin Run", "Pinball Ward", "Arcy Again"}));
+}
+
 TEST_F(Publisher, EveryOccurrenceOfAPublisherGivesTheSameList)
 {
     start(catalogue());

@@ -3,6 +3,7 @@
 #include "platform/screen.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -10,7 +11,9 @@ Form4::Form4(QWidget* parent) : Form4Window(parent)
 {
     // Label1 says it to the eye; a screen reader hears it on the list.
     if (ui.List2->accessibleDescription().isEmpty())
-        ui.List2->setAccessibleDescription(QStringLiteral("Double-click a publisher to list its games"));
+        ui.List2->setAccessibleDescription(QStringLiteral("Double-click a publisher, or press Enter, to list its games"));
+    // The keyboard's way to the double click, for those who work without a mouse.
+    ui.List2->installEventFilter(this);
     connect(ui.Command1, &QPushButton::clicked, this, &QWidget::hide);
     connect(ui.List2, &QListWidget::itemDoubleClicked, this, &Form4::List2_DblClick);
 }
@@ -44,6 +47,19 @@ bool Form4::event(QEvent* e)
     else if (e->type() == QEvent::WindowDeactivate)
         hide();
     return Form4Window::event(e);
+}
+
+bool Form4::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == ui.List2 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && ui.List2->currentItem() &&
+            ui.List2->currentItem()->isSelected()) {
+            List2_DblClick(ui.List2->currentItem());
+            return true;
+        }
+    }
+    return Form4Window::eventFilter(watched, e);
 }
 
 void Form4::placeOnScreen()

@@ -19,11 +19,12 @@ public:
     void selectEntry(int row);
 
 signals:
-    // A double click on an entry, with its text.
+    // A double click on an entry (or Enter on the selected one), with its text.
     void picked(const QString& publisher);
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void placeOnScreen();
