@@ -64,11 +64,20 @@ QString assembleWindows1252(const QByteArray& bytes)
     QString out((end - bytes.constData()) + 2 + ends, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* dst = begin;
+    // The next CR and the next LF are each looked for again only once the line ends pass
+    // them, so every byte is searched at most twice whatever ends the lines.
+    const auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* nextCr = next(p, '\r');
+    const char* nextLf = next(p, '\n');
     while (p < end) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
-        const char* lineEnd = cr ? cr : end;
-        if (const void* lf = std::memchr(p, '\n', size_t(lineEnd - p)))
-            lineEnd = static_cast<const char*>(lf);
+        if (nextCr < p)
+            nextCr = next(p, '\r');
+        if (nextLf < p)
+            nextLf = next(p, '\n');
+        const char* lineEnd = std::min(nextCr, nextLf);
         *dst++ = u'\r';
         *dst++ = u'\n';
         const auto* u = reinterpret_cast<const unsigned char*>(p);
