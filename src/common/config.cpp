@@ -4,10 +4,10 @@
 #include "contracts.h"
 #include "platform/dos_path.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 #include "platform/text_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 namespace common {
 
@@ -100,16 +100,13 @@ ConfigValues readConfigValues(QIODevice& file)
 void ReadConfig()
 {
     const QString name = StartDir + kConfigFile;
-    const QString host = platform::fs::hostPath(name);
-    QFile file(host);
     ConfigValues v;
-    if (!host.isEmpty() && !QFileInfo(host).isDir() && file.open(QIODevice::ReadOnly))
-        v = readConfigValues(file);
+    if (const auto file = platform::fs::openRegularFile(platform::fs::hostPath(name)))
+        v = readConfigValues(*file);
     if (v.cdRoot)
         CdRoot = rtrim(*v.cdRoot);
     if (v.installDir)
         InstallDir = rtrim(*v.installDir);
-    file.close();
     if (!v.installDir) {
         platform::MsgBox(QStringLiteral("Unable to locate the file\r\n") + name +
                          QStringLiteral("\r\nPlease re-install the CD !"));
