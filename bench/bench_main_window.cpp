@@ -22,7 +22,8 @@ QTemporaryDir& workDir()
     return dir;
 }
 
-// A walkthrough of about `bytes` bytes in lines of 50 characters, CR LF ended unless told.
+// A walkthrough of about `bytes` bytes in lines of 50 characters, CR LF ended; with another
+// line end it holds the same lines.
 QString writeWalkthrough(qint64 bytes, const QByteArray& lineEnd = "\r\n")
 {
     const QString kind = lineEnd == "\r\n" ? QString() : lineEnd == "\n" ? QStringLiteral("lf") : QStringLiteral("cr");
@@ -34,7 +35,8 @@ QString writeWalkthrough(qint64 bytes, const QByteArray& lineEnd = "\r\n")
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray chunk;
-    for (qint64 i = 0; f.size() + chunk.size() < bytes; ++i) {
+    const qint64 shorter = 2 - lineEnd.size();
+    for (qint64 i = 0; f.size() + chunk.size() + i * shorter < bytes; ++i) {
         chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit." + lineEnd;
         if (chunk.size() > (1 << 20)) {
             f.write(chunk);
