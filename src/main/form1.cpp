@@ -20,6 +20,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -56,6 +58,28 @@ private:
     Pointer m_saved;
 };
 
+// List1 is a single-selection list box: a selection, once made, only moves to another entry.
+// Qt's single selection also lets Ctrl+click, Ctrl+Space or a click past the last entry take it
+// away, while the title and text still show the game.
+class SelectionThatOnlyMoves : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        const bool selects = (command & Select) && !selection.isEmpty();
+        if (hasSelection() && (command & (Clear | Deselect | Toggle)) && !selects)
+            return;
+        QItemSelectionModel::select(selection, command);
+    }
+};
+
+bool isMouseButtonEvent(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+           t == QEvent::MouseButtonDblClick;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : Form1Window(parent)
@@ -67,6 +91,9 @@ Form1::~Form1() = default;
 
 void Form1::connectHandlers()
 {
+    QItemSelectionModel* qtSelection = ui.List1->selectionModel();
+    ui.List1->setSelectionModel(new SelectionThatOnlyMoves(ui.List1->model(), ui.List1));
+    delete qtSelection;
     // An entry becomes selected: by mouse, keyboard or the program. The list also makes an entry
     // current without selecting it when it gets the focus with nothing selected; that shows no
     // game. A click on the entry already selected shows it again, as a list box reports a click.
@@ -404,6 +431,14 @@ void Form1::turnAwayFocus(QWidget* box, Qt::FocusReason reason)
 bool Form1::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui.List1->viewport()) {
+        // Only the left button selects; the others neither select nor show a game.
+        if (isMouseButtonEvent(e->type()) && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+            return true;
+        if (e->type() == QEvent::MouseMove) {
+            const Qt::MouseButtons held = static_cast<QMouseEvent*>(e)->buttons();
+            if (held != Qt::NoButton && !(held & Qt::LeftButton))
+                return true;
+        }
         if (e->type() == QEvent::MouseButtonPress)
             m_shownByThisClick = false;
         return Form1Window::eventFilter(watched, e);
