@@ -192,8 +192,18 @@ void Form1::ListFill()
             Data1->moveNext();
         }
     }
-    // One append for the whole result: the list lays itself out once, not per entry.
+    // One append for the whole result: the list lays itself out once, not per entry. An entry
+    // shows the start of a huge title and keeps the whole of it, which the record view searches.
+    QList<std::pair<int, QString>> cut;
+    for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i].size() > kShownChars) {
+            cut.append({ui.List1->count() + i, titles[i]});
+            titles[i] = shownPart(titles[i]);
+        }
+    }
     ui.List1->addItems(titles);
+    for (const auto& [row, title] : cut)
+        ui.List1->item(row)->setData(kWholeTitleRole, title);
     Data1->refresh();
 }
 
@@ -271,10 +281,10 @@ void Form1::List1_Click()
     if (!entry)
         return;
     // No match leaves the current record, and so the labels, as they were.
-    Data1->findFirst(titleCriterion(entry->text()));
-    const QString overview = rtrim(ui.Label7->text());
+    Data1->findFirst(titleCriterion(entryTitle(entry)));
+    const QString overview = rtrim(value(ui.Label7));
     ui.Text1->setPlainText(QString());
-    ui.Text1->setPlainText(ui.Label5->text());
+    ui.Text1->setPlainText(shownPart(value(ui.Label5)));
     setText6(QString());
     // An unreadable overview is no error worth a box: the text box says so instead.
     platform::fs::TextFile file;
@@ -283,10 +293,16 @@ void Form1::List1_Click()
     setText6(file.status == platform::fs::TextRead::Ok
                  ? file.text
                  : QStringLiteral("\r\nSorry, no overview available."));
-    ui.Command3D1->setEnabled(!ui.Label14->text().isEmpty());
-    ui.Command3D2->setEnabled(!ui.Label15->text().isEmpty());
-    ui.Command3D3->setEnabled(!ui.Label16->text().isEmpty());
+    ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
+    ui.Command3D2->setEnabled(!value(ui.Label15).isEmpty());
+    ui.Command3D3->setEnabled(!value(ui.Label16).isEmpty());
     ui.Command3D4->setVisible(false);
+}
+
+QString Form1::entryTitle(const QListWidgetItem* entry)
+{
+    const QVariant whole = entry->data(kWholeTitleRole);
+    return whole.isValid() ? whole.toString() : entry->text();
 }
 
 QString Form1::text6() const { return ui.Text6->text(); }
@@ -340,7 +356,7 @@ void Form1::Command3D1_Click()
     setHeading(QStringLiteral("Walkthrough"));
     setText6(QString());
     selectDocumentButton(ui.Command3D1);
-    LoadTextFile(kWalkthruDir + ui.Label14->text());
+    LoadTextFile(kWalkthruDir + value(ui.Label14));
 }
 
 void Form1::Command3D2_Click()
@@ -348,7 +364,7 @@ void Form1::Command3D2_Click()
     selectDocumentButton(ui.Command3D2);
     setHeading(QStringLiteral("Cheats\\Hints"));
     setText6(QString());
-    LoadTextFile(kCheatDir + ui.Label15->text());
+    LoadTextFile(kCheatDir + value(ui.Label15));
 }
 
 void Form1::Command3D3_Click()
@@ -357,7 +373,7 @@ void Form1::Command3D3_Click()
     setText6(QString());
     selectDocumentButton(ui.Command3D3);
     setText6(QStringLiteral("The Utility Files are located on the CD in the following directory : \r\n"));
-    ShowUtilityInfo(kUtilityDir + ui.Label16->text() + kUtilityDescription);
+    ShowUtilityInfo(kUtilityDir + value(ui.Label16) + kUtilityDescription);
     ui.Command3D4->setVisible(true);
 }
 
@@ -369,14 +385,14 @@ void Form1::ShowUtilityInfo(const QString& name)
         return;
     const QString header =
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
-        (CdRoot + kUtilityDir + ui.Label16->text()).toUpper() +
+        (CdRoot + kUtilityDir + value(ui.Label16)).toUpper() +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
     setText6(header + *description);
 }
 
 void Form1::Command3D4_Click()
 {
-    UtilityDir = trimBlanks(ui.Label16->text()).toUpper();
+    UtilityDir = trimBlanks(value(ui.Label16)).toUpper();
     if (!m_form6)
         m_form6 = new Form6(this);
     m_form6->ui.Text1->setText(QString());
