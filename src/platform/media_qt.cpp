@@ -2,14 +2,12 @@
 
 #include "dos_path.h"
 #include "regular_file.h"
+#include "sound/sound_module.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QCoreApplication>
 #include <QFile>
 #include <QIODevice>
-#include <QMediaDevices>
+#include <QLibrary>
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
@@ -19,9 +17,16 @@ namespace platform {
 
 namespace {
 
+struct SampleFormat {
+    sound::Sample sample;
+    int channels;
+    int rate;
+    int bytesPerFrame;
+};
+
 // Where the samples of a WAV file lie, and how to play them.
 struct WavLayout {
-    QAudioFormat format;
+    SampleFormat format;
     qint64 dataStart = 0;
     qint64 dataSize = 0;
 };
@@ -38,7 +43,7 @@ bool readExactly(QFile& file, char* into, qint64 size)
     return true;
 }
 
-std::optional<QAudioFormat> pcmFormat(const QByteArray& fmt)
+std::optional<SampleFormat> pcmFormat(const QByteArray& fmt)
 {
     if (fmt.size() < 16)
         return std::nullopt;
@@ -51,23 +56,19 @@ std::optional<QAudioFormat> pcmFormat(const QByteArray& fmt)
     // WAVE_FORMAT_EXTENSIBLE names the real format in the first two bytes of its sub-format.
     if (tag == 0xFFFE && fmt.size() >= 26)
         tag = qFromLittleEndian<quint16>(p + 24);
-    QAudioFormat::SampleFormat sample = QAudioFormat::Unknown;
+    std::optional<sound::Sample> sample;
     if (tag == 1 && bits == 8)
-        sample = QAudioFormat::UInt8;
+        sample = sound::Sample::UInt8;
     else if (tag == 1 && bits == 16)
-        sample = QAudioFormat::Int16;
+        sample = sound::Sample::Int16;
     else if (tag == 1 && bits == 32)
-        sample = QAudioFormat::Int32;
+        sample = sound::Sample::Int32;
     else if (tag == 3 && bits == 32)
-        sample = QAudioFormat::Float;
-    if (sample == QAudioFormat::Unknown || channels < 1 || channels > 8 || rate < 1000 ||
-        rate > 384000 || blockAlign != channels * (bits / 8))
+        sample = sound::Sample::Float;
+    if (!sample || channels < 1 || channels > 8 || rate < 1000 || rate > 384000 ||
+        blockAlign != channels * (bits / 8))
         return std::nullopt;
-    QAudioFormat format;
-    format.setSampleFormat(sample);
-    format.setChannelCount(channels);
-    format.setSampleRate(int(rate));
-    return format;
+    return SampleFormat{*sample, channels, int(rate), int(blockAlign)};
 }
 
 // Walks the RIFF chunks to "fmt " and "data". A data chunk that claims more than the file
@@ -79,7 +80,7 @@ std::optional<WavLayout> readLayout(QFile& file)
         qstrncmp(head + 8, "WAVE", 4) != 0)
         return std::nullopt;
     const qint64 fileSize = file.size();
-    std::optional<QAudioFormat> format;
+    std::optional<SampleFormat> format;
     qint64 pos = 12;
     // A sound file carries a handful of chunks; more than this is not one we play.
     for (int chunk = 0; chunk < 64 && pos + 8 <= fileSize; ++chunk) {
@@ -98,7 +99,7 @@ std::optional<WavLayout> readLayout(QFile& file)
         } else if (qstrncmp(id, "data", 4) == 0) {
             if (!format)
                 return std::nullopt;
-            const int frame = format->bytesPerFrame();
+            const int frame = format->bytesPerFrame;
             qint64 length = qMin(size, fileSize - body);
             length -= length % frame;
             if (length <= 0)
@@ -146,7 +147,19 @@ private:
     bool m_ok = false;
 };
 
-// One sound: its samples, and the sink that plays them once begin() has found a device.
+// The sound module's entry, loaded on first use and kept for the run; null without it.
+sound::StartFunction soundStart()
+{
+    static const sound::StartFunction start = [] {
+        QLibrary module(QCoreApplication::applicationDirPath() + u'/' +
+                        QLatin1StringView(sound::kModuleName));
+        module.setLoadHints(QLibrary::PreventUnloadHint);
+        return reinterpret_cast<sound::StartFunction>(module.resolve(sound::kStartSymbol));
+    }();
+    return start;
+}
+
+// One sound: its samples, and the player that plays them once begin() has found a device.
 class Playback final : public QObject {
 public:
     Playback(std::unique_ptr<QFile> file, const WavLayout& layout)
@@ -157,26 +170,18 @@ public:
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
                 &QObject::deleteLater);
     }
-    ~Playback() override
-    {
-        if (m_sink)
-            m_sink->stop();
-    }
     void begin()
     {
-        // Finding the device talks to the sound server: a few milliseconds even when there is
-        // none, so it is done here and not during start-up.
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull() || !device.isFormatSupported(m_format) || !m_samples->ok())
-            return;
-        m_sink = new QAudioSink(device, m_format, this);
-        m_sink->start(m_samples);
+        // Loading Qt Multimedia and finding the device (a talk with the sound server) take
+        // milliseconds, so they happen here and not during start-up.
+        const sound::StartFunction start = soundStart();
+        if (start && m_samples->ok())
+            start(m_samples, int(m_format.sample), m_format.channels, m_format.rate, this);
     }
 
 private:
-    QAudioFormat m_format;
+    SampleFormat m_format;
     WavSamples* m_samples;
-    QAudioSink* m_sink = nullptr;
 };
 
 // How long after start-up has handed over to the event loop the device is looked for: the

@@ -1,5 +1,6 @@
 #pragma once
-// The media interpreter over Qt Multimedia; services_qt.cpp makes it the default.
+// The media interpreter; services_qt.cpp makes it the default. The sound itself goes out
+// through Qt Multimedia in the sound module (sound/), loaded when the first sound begins.
 #include "media.h"
 
 #include <QPointer>
