@@ -4,6 +4,7 @@
 #include "platform/dos_path.h"
 #include "platform/media.h"
 #include "support/fixtures.h"
+#include "support/main_harness.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -162,6 +163,25 @@ TEST_F(Media, WavFilesOfEveryPcmShapePlayOthersAreRefused)
         const QString name = QStringLiteral("s%1.wav").arg(n++);
         ASSERT_TRUE(writeFile(dir.filePath(name), c.bytes));
         EXPECT_EQ(play("e:\\" + name), c.plays);
+    }
+}
+
+TEST(MediaAtStartUp, TheRealInterpreterPlaysTheIntroAndStartUpGoesOn)
+{
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        testing_support::MainWindow w;
+        w.disk.writeConfig();
+        w.disk.writeCatalogue({testing_support::Game{.title = "Velma's Revenge"}});
+        if (present) {
+            ASSERT_TRUE(QFile::copy(sampleIntro(), w.disk.cd("INTRO.WAV")));
+        }
+        platform::setMedia(nullptr);
+        Form1& f = w.start();
+        QTest::qWait(150);
+        EXPECT_TRUE(w.doubles.boxes.shown.empty());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(w.entries(), QStringList{"Velma's Revenge"});
     }
 }
 
