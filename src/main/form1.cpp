@@ -147,6 +147,7 @@ void Form1::connectHandlers()
     for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
         connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
     connectPublisher();
+    connectLaunches();
 }
 
 // ---- start-up ------------------------------------------------------------------------------

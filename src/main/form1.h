@@ -100,6 +100,14 @@ private:
     void buildPublisherList(Form4* picker);
     void pickPublisher(const QString& publisher);
 
+    // Help texts in the text editor, and the programs on the CD.
+    void connectLaunches();
+    bool openHelpText(const QString& name);
+    void troubleshoting_Click();
+    void hexhelp_Click();
+    void vfw11e_Click();
+    void view_cat_Click();
+
     bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
     bool m_turningAway = false;       // a text box is passing the focus on
     QPointer<Form3Window> m_splash;

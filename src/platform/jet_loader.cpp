@@ -1,5 +1,7 @@
 #include "jet_loader.h"
 
+#include "private_files.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,20 +36,11 @@ QString helperProgram()
 {
     if (!settings().program.isEmpty())
         return settings().program;
-    if (!QCoreApplication::instance())
-        return QString();
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("tarvolin-jet.exe");
+    return privateFilePath(QStringLiteral("tarvolin-jet.exe"));
 #else
-    const QString name = QStringLiteral("tarvolin-jet");
+    return privateFilePath(QStringLiteral("tarvolin-jet"));
 #endif
-    // In the build tree the helper stands beside the program; installed, it lives with the
-    // program's private files.
-    const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(name);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_HELPER_RELATIVE_DIR) + u'/' + name));
 }
 
 bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink)
