@@ -4,7 +4,7 @@
 #include "media.h"
 #include "message_box.h"
 #include "pointer.h"
-#include "printing.h"
+#include "printing_qt.h"
 #include "program_start.h"
 #include "screen.h"
 
@@ -129,13 +129,6 @@ public:
     bool mciExecute(const QString&) override { return false; }
 };
 
-// Printing comes with its own change; until then no printer is offered.
-class NoPrintDialogs final : public PrintDialogService {
-public:
-    bool open(PrintDialogRequest&) override { return false; }
-    Printer* printer() override { return nullptr; }
-};
-
 // Programs come with their own change; until then nothing starts.
 class NoPrograms final : public ProgramStarter {
 public:
@@ -157,7 +150,7 @@ Slot<PointerService, QtPointers> gPointers;
 Slot<ScreenService, QtScreen> gScreen;
 Slot<EventPump, QtEventPump> gPump;
 Slot<MediaService, SilentMedia> gMedia;
-Slot<PrintDialogService, NoPrintDialogs> gPrint;
+Slot<PrintDialogService, QtPrintDialogs> gPrint;
 Slot<ProgramStarter, NoPrograms> gPrograms;
 
 } // namespace
