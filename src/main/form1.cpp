@@ -118,6 +118,7 @@ void Form1::connectHandlers()
     connect(ui.Command3D4, &SSCommand::clicked, this, &Form1::Command3D4_Click);
     for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
         connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
+    connectPrint();
 }
 
 // ---- start-up ------------------------------------------------------------------------------
