@@ -259,12 +259,14 @@ TEST_F(Printing, ExitWhilePrintingStopsThePrintAndLeavesNoWindow)
 {
     start();
     f->setText6(times("a", 70 * 10));
+    w.doubles.print.copies = 3;
     w.doubles.pump.onCall = [&](int call) {
         if (call == 2)
             f->close();
     };
     printCommand();
     EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(printer.lines.size(), 4 + 1 + 1) << "no line after the stop, and no further copy";
     EXPECT_EQ(printer.lines.last(), "<abort>");
     EXPECT_EQ(f->progressWindow(), nullptr);
 }

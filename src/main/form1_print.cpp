@@ -49,7 +49,8 @@ void Form1::print_Click()
     if (!dialog->showPrinter())
         return;
     const int copies = dialog->copies();
-    for (int copy = 1; copy <= copies; ++copy)
+    // A stopped copy does not stop the next; the main window closing (Exit) does.
+    for (int copy = 1; copy <= copies && isVisible(); ++copy)
         if (!PrintText(text6()))
             return;
 }

@@ -3,6 +3,7 @@
 // at a time with the default font and breaks its pages itself.
 #include "printing_qt.h"
 
+#include "event_pump.h"
 #include "message_box.h"
 
 #include <QApplication>
@@ -93,6 +94,9 @@ private:
                 }
                 ++pageNumber;
                 y = 0;
+                // A long document takes seconds to draw (a 10 MB text, some 2,300 pages): the
+                // windows keep repainting meanwhile.
+                DoEvents();
             }
             if (end > start)
                 painter.drawText(QRectF(0, y, page.width(), step), flags,
