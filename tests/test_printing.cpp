@@ -187,6 +187,24 @@ TEST_F(Printing, CancelHidesTheWindowAtOnceAndStopsBeforeTheNextLine)
     EXPECT_EQ(f->progressWindow(), nullptr);
 }
 
+TEST_F(Printing, WhileTheDocumentIsHandedOverCancelNoLongerAnswers)
+{
+    start();
+    f->setText6(times("a", 200));
+    bool cancelWasOffered = true;
+    bool windowShown = false;
+    printer.onEndDoc = [&] {
+        Form2* form2 = f->progressWindow();
+        windowShown = form2 && form2->isVisible() && form2->ui.Gauge1->value() == 100;
+        cancelWasOffered = form2 && form2->ui.Command1->isEnabled();
+    };
+    w.doubles.pump.onCall = [&](int) { EXPECT_TRUE(f->progressWindow()->ui.Command1->isEnabled()); };
+    printCommand();
+    EXPECT_TRUE(windowShown);
+    EXPECT_FALSE(cancelWasOffered);
+    EXPECT_EQ(printer.documents().size(), 1u);
+}
+
 TEST_F(Printing, ACancelledCopyNeverPrintsAndTheOthersDo)
 {
     start();

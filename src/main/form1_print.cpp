@@ -105,6 +105,9 @@ bool Form1::PrintText(const QString& text)
     }
     if (!cancelled) {
         m_form2->ui.Gauge1->setValue(100);
+        // Past the loop a stop request is not honoured; a long document can take seconds to
+        // hand over, and a Cancel that answers would claim a stop that does not happen.
+        m_form2->ui.Command1->setEnabled(false);
         if (!print(layout.rest()) || !printer->endDoc())
             return failed();
     } else {

@@ -95,6 +95,7 @@ public:
     bool failAtEnd = false;
     QString failure = QStringLiteral("the printer \"Recorder\" could not be opened");
     int lineCalls = 0;
+    std::function<void()> onEndDoc;  // runs as a document ends, before it is recorded
     bool printLine(const QString& line) override
     {
         ++lineCalls;
@@ -105,6 +106,8 @@ public:
     }
     bool endDoc() override
     {
+        if (onEndDoc)
+            onEndDoc();
         if (failAtEnd)
             return false;
         lines << QStringLiteral("<end>");
