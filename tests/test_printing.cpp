@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testing_support::Game;
 using testing_support::MainWindow;
@@ -395,14 +396,26 @@ TEST(QtPrinter, ADroppedDocumentLeavesNothingAndPagesBreakByThemselves)
     EXPECT_EQ(got, expected);
 }
 
-TEST(QtPrinter, AFileThatCannotBeWrittenIsNamed)
+TEST(QtPrinter, AFileThatCannotBeWrittenIsNamedAndAPipeIsNeverOpened)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("no such folder/out.pdf");
-    auto printer = platform::pdfFilePrinter(path);
-    ASSERT_TRUE(printer->printLine("text"));
-    EXPECT_FALSE(printer->endDoc());
-    EXPECT_EQ(printer->lastError(), "the file \"" + path + "\" could not be written");
+    const QString pipe = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString path;
+        QString error;
+    } cases[] = {
+        {dir.filePath("no such folder/out.pdf"), "could not be written"},
+        {pipe, "is not a plain file"},
+        {dir.path(), "is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto printer = platform::pdfFilePrinter(c.path);
+        ASSERT_TRUE(printer->printLine("text"));
+        EXPECT_FALSE(printer->endDoc());
+        EXPECT_EQ(printer->lastError(), "the file \"" + c.path + "\" " + c.error);
+    }
 }
 
 // The print command through the real print dialog and the real printer: the dialog is accepted

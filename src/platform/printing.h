@@ -28,7 +28,7 @@ public:
     // Nothing of the open document is printed; the next line starts a new one.
     virtual void abortDoc() = 0;
     // After a call that returned false: what failed, as a phrase for a message
-    // ("the printer \"Office\" could not be opened").
+    // ("the printer "Office" could not be opened").
     virtual QString lastError() const = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintDialog>
@@ -71,6 +72,13 @@ private:
             return fail(QStringLiteral("no printer is set up"));
         if (isFile() && m_device->outputFileName().isEmpty())
             return fail(QStringLiteral("no file was named for the printout"));
+        // A pipe would hold the print until something reads it, and a device is no place for a
+        // printout: only a regular file is written, or replaced.
+        if (isFile()) {
+            const QFileInfo info(m_device->outputFileName());
+            if (info.exists() && !info.isFile())
+                return fail(target() + QStringLiteral(" is not a plain file"));
+        }
         QPainter painter;
         if (!painter.begin(m_device.get()))
             return fail(target() + (isFile() ? QStringLiteral(" could not be written")
