@@ -103,7 +103,7 @@ TEST_F(Printing, TheLayoutCutsLinesOfSeventyAfterFiveSpaces)
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
 }
 
-TEST_F(Printing, TheLayoutWalksLongTextsInOnePass)
+TEST_F(Printing, ALongTextIsCutPieceAfterPieceWhateverItsLineEnds)
 {
     // Ten thousand lines of mixed breaks: every piece is cut from where the last one ended.
     QString text;
