@@ -148,6 +148,7 @@ void Form1::connectHandlers()
         connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
     connectPublisher();
     connectLaunches();
+    connectPrint();
 }
 
 // ---- start-up ------------------------------------------------------------------------------

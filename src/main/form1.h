@@ -1,6 +1,7 @@
 #pragma once
 #include "dialogs/form6.h"
 #include "form1_window.h"
+#include "form2.h"
 #include "form3_window.h"
 
 #include <QFont>
@@ -118,4 +119,22 @@ private:
     qreal m_textPoints = 9.75;
     bool m_fixedFace = false;
     int m_wheelTurn = 0;
+
+    // Printing (form1_print.cpp): the print command, PrintText and the progress window.
+public:
+    // Prints one copy with the progress window. False when the printer failed: the progress
+    // window is closed and the message shown, and no further copy should be tried.
+    bool PrintText(const QString& text);
+    // The progress window while it is loaded; null otherwise.
+    Form2* progressWindow() const { return m_form2; }
+
+private:
+    void connectPrint();
+    void print_Click();
+    Form2* loadForm2();
+    void unloadForm2();
+    bool printFailed(const QString& what);
+
+    QPointer<Form2> m_form2;
+    bool m_printing = false;  // a print command runs; another one waits for it to end
 };

@@ -4,7 +4,7 @@
 #include "media_qt.h"
 #include "message_box.h"
 #include "pointer.h"
-#include "printing.h"
+#include "printing_qt.h"
 #include "program_start_qt.h"
 #include "screen.h"
 
@@ -123,13 +123,6 @@ public:
     void doEvents() override { QApplication::processEvents(); }
 };
 
-// Printing comes with its own change; until then no printer is offered.
-class NoPrintDialogs final : public PrintDialogService {
-public:
-    bool open(PrintDialogRequest&) override { return false; }
-    Printer* printer() override { return nullptr; }
-};
-
 template <class Service, class Default>
 struct Slot {
     Service* current = nullptr;
@@ -145,7 +138,7 @@ Slot<PointerService, QtPointers> gPointers;
 Slot<ScreenService, QtScreen> gScreen;
 Slot<EventPump, QtEventPump> gPump;
 Slot<MediaService, QtMedia> gMedia;
-Slot<PrintDialogService, NoPrintDialogs> gPrint;
+Slot<PrintDialogService, QtPrintDialogs> gPrint;
 Slot<ProgramStarter, QtPrograms> gPrograms;
 
 } // namespace
