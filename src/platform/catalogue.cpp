@@ -1,8 +1,9 @@
 #include "catalogue.h"
 
 #include "jet_loader.h"
+#include "regular_file.h"
+#include "sqlite_checked_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -91,26 +92,8 @@ bool isSelectText(const QString& source)
     return !(next.isLetterOrNumber() || next == u'_');
 }
 
-// The file's name as SQLite reads it in a URI: every byte that is not plainly part of a path
-// is escaped, so '?', '#' and '%' in a folder name cannot end the path or add parameters.
-QByteArray fileUri(const QString& path)
-{
-    QByteArray bytes = QFile::encodeName(QDir::fromNativeSeparators(path));
-    if (!bytes.startsWith('/'))
-        bytes.prepend('/');  // a drive letter: file:/C:/...
-    QByteArray uri = "file:";
-    for (const char c : std::as_const(bytes)) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-            std::strchr("/-._~:", c))
-            uri += c;
-        else
-            uri += '%' + QByteArray::number(u, 16).rightJustified(2, '0');
-    }
-    return uri;
-}
-
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const QByteArray& sql) { return exec(db, sql.constData()); }
 
 struct Statement {
     sqlite3_stmt* st = nullptr;
@@ -386,15 +369,11 @@ private:
 
 // -------------------------------------------------------------------------------------------
 
-CatalogueFormat detectCatalogueFormat(const QString& hostPath)
+CatalogueFormat detectCatalogueFormat(QFile& file)
 {
-    const QFileInfo info(hostPath);
-    if (hostPath.isEmpty() || !info.isFile())
-        return CatalogueFormat::None;
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return CatalogueFormat::None;
     const qint64 size = file.size();
+    if (!file.seek(0))
+        return CatalogueFormat::None;
     const QByteArray head = file.read(100);
     const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
     static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
@@ -406,6 +385,12 @@ CatalogueFormat detectCatalogueFormat(const QString& hostPath)
     if (head.size() >= 0x15 && std::memcmp(h + 4, kJet, 16) == 0)
         return jetFormat(h, size);
     return CatalogueFormat::None;
+}
+
+CatalogueFormat detectCatalogueFormat(const QString& hostPath)
+{
+    const std::unique_ptr<QFile> file = fs::openRegularFile(hostPath);
+    return file ? detectCatalogueFormat(*file) : CatalogueFormat::None;
 }
 
 std::optional<QString> ResultSet::value(qsizetype row, int column) const
@@ -433,8 +418,8 @@ int ResultSet::columnIndex(const QString& name) const
     return -1;
 }
 
-Catalogue::Catalogue(sqlite3* db, const QString& path, CatalogueFormat format)
-    : m_db(db), m_path(path), m_format(format)
+Catalogue::Catalogue(sqlite3* db, const QString& path, CatalogueFormat format, std::unique_ptr<QFile> file)
+    : m_db(db), m_path(path), m_format(format), m_file(std::move(file))
 {
 }
 
@@ -442,7 +427,12 @@ Catalogue::~Catalogue() { sqlite3_close_v2(m_db); }
 
 std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
 {
-    const CatalogueFormat format = detectCatalogueFormat(hostPath);
+    // Opened once, checked on what was opened, and read only through that descriptor: a pipe,
+    // a device or a directory under the name is no catalogue, and cannot be swapped in later.
+    std::unique_ptr<QFile> file = fs::openRegularFile(hostPath);
+    if (!file)
+        return nullptr;
+    const CatalogueFormat format = detectCatalogueFormat(*file);
     if (format == CatalogueFormat::None)
         return nullptr;
     sqlite3* db = nullptr;
@@ -453,11 +443,14 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    std::unique_ptr<Catalogue> c(new Catalogue(db, QFileInfo(hostPath).absoluteFilePath(), format));
+    std::unique_ptr<Catalogue> c(
+        new Catalogue(db, QFileInfo(hostPath).absoluteFilePath(), format, std::move(file)));
     // Sorts and indexes of a big query stay in memory too: nothing is written to disk.
     if (!exec(db, "PRAGMA temp_store = MEMORY") ||
         sqlite3_create_module_v2(db, kSearchModule, &kSearchTableModule, &c->m_search, nullptr) !=
             SQLITE_OK)
+        return nullptr;
+    if (format == CatalogueFormat::Sqlite && !c->attachSqlite())
         return nullptr;
     return c;
 }
@@ -468,84 +461,75 @@ std::optional<QString> Catalogue::table(const QString& name)
         if (t.compare(name, Qt::CaseInsensitive) == 0)
             return t;
     }
-    return m_format == CatalogueFormat::Sqlite ? loadSqliteTable(name) : loadJetTable(name);
+    if (m_format != CatalogueFormat::Sqlite)
+        return loadJetTable(name);
+    // A table missing from the views is looked for again in the file, as a Jet table is.
+    for (const QString& t : std::as_const(m_tables))
+        exec(m_db, "DROP VIEW IF EXISTS temp." + quoteId(t));
+    m_tables.clear();
+    exec(m_db, "DETACH DATABASE tvsrc");
+    if (!attachSqlite())
+        return std::nullopt;
+    for (const QString& t : m_tables) {
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return std::nullopt;
 }
 
-std::optional<QString> Catalogue::loadSqliteTable(const QString& name)
+bool Catalogue::attachSqlite()
 {
-    // Attached only while copying, so that a record source never reads the file itself.
-    // Immutable: SQLite takes no lock and keeps no journal, so nothing appears beside it.
-    const QByteArray uri = fileUri(m_path) + "?mode=ro&immutable=1";
-    {
-        Statement attach;
-        if (!attach.prepare(m_db, "ATTACH DATABASE ? AS tvsrc"))
-            return std::nullopt;
-        sqlite3_bind_text(attach.st, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(attach.st) != SQLITE_DONE)
-            return std::nullopt;
-    }
-    struct Detach {
-        sqlite3* db;
-        ~Detach() { exec(db, "DETACH DATABASE tvsrc"); }
-    } detach{m_db};
-
-    // The exact name wins over one that differs in case only.
-    QString real;
+    if (!sqlite::attachReadOnly(m_db, int(m_file->handle()), m_path, "tvsrc"))
+        return false;
+    struct Source {
+        QString name;
+        bool isTable;
+    };
+    std::vector<Source> sources;
     {
         Statement names;
-        if (!names.prepare(m_db, "SELECT name FROM tvsrc.sqlite_master WHERE type IN ('table', 'view')"))
-            return std::nullopt;
+        if (!names.prepare(m_db, "SELECT name, type = 'table' FROM tvsrc.sqlite_master "
+                                 "WHERE type IN ('table', 'view')"))
+            return false;
         int rc;
         while ((rc = sqlite3_step(names.st)) == SQLITE_ROW) {
             const QString n = QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(names.st, 0)));
-            if (n == name) {
-                real = n;
-                break;
+            // SQLite's own tables cannot be shadowed, and are no catalogue.
+            if (!n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                sources.push_back({n, sqlite3_column_int(names.st, 1) != 0});
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    // Read in place through a TEMP view per table, which every unqualified name reaches before
+    // the file's own table: each column as text compared without case, as Jet compares, and
+    // the rows in the table's own order (no index may choose another).
+    for (const Source& source : sources) {
+        QByteArray view = "CREATE TEMP VIEW " + quoteId(source.name) + " AS SELECT ";
+        {
+            Statement probe;
+            if (!probe.prepare(m_db, "SELECT * FROM tvsrc." + quoteId(source.name)))
+                continue;  // unreadable: a record source naming it fails as it would have
+            const int n = sqlite3_column_count(probe.st);
+            if (n <= 0)
+                continue;
+            for (int i = 0; i < n; ++i) {
+                const QByteArray col = quoteId(QString::fromUtf8(sqlite3_column_name(probe.st, i)));
+                view += (i ? ", CAST(" : "CAST(") + col + " AS TEXT) COLLATE NOCASE AS " + col;
             }
-            if (real.isEmpty() && n.compare(name, Qt::CaseInsensitive) == 0)
-                real = n;
         }
-        if ((rc != SQLITE_ROW && rc != SQLITE_DONE) || real.isEmpty())
-            return std::nullopt;
+        view += " FROM tvsrc." + quoteId(source.name) + (source.isTable ? " NOT INDEXED" : "");
+        if (exec(m_db, view.constData()))
+            m_tables << source.name;
     }
-    for (const QString& t : m_tables) {
-        if (t.compare(real, Qt::CaseInsensitive) == 0)
-            return t;
-    }
-
-    QByteArray create = "CREATE TABLE main." + quoteId(real) + " (";
-    QByteArray copy = "INSERT INTO main." + quoteId(real) + " SELECT ";
-    {
-        Statement probe;
-        if (!probe.prepare(m_db, "SELECT * FROM tvsrc." + quoteId(real)))
-            return std::nullopt;
-        const int n = sqlite3_column_count(probe.st);
-        if (n <= 0)
-            return std::nullopt;
-        for (int i = 0; i < n; ++i) {
-            const QByteArray col = quoteId(QString::fromUtf8(sqlite3_column_name(probe.st, i)));
-            const char* sep = i ? ", " : "";
-            create += sep + col + " TEXT COLLATE NOCASE";
-            copy += sep + ("CAST(" + col + " AS TEXT)");
-        }
-    }
-    create += ')';
-    copy += " FROM tvsrc." + quoteId(real);
-    if (!exec(m_db, "BEGIN"))
-        return std::nullopt;
-    if (!exec(m_db, create.constData()) || !exec(m_db, copy.constData()) || !exec(m_db, "COMMIT")) {
-        exec(m_db, "ROLLBACK");
-        return std::nullopt;
-    }
-    m_tables << real;
-    return real;
+    return true;
 }
 
 std::optional<QString> Catalogue::loadJetTable(const QString& name)
 {
     JetCopy copy(m_db, m_tables);
-    if (!jet::loadTable(m_path, name, copy)) {
+    if (!jet::loadTable(m_path, int(m_file->handle()), name, copy)) {
         if (!copy.existing().isEmpty())
             return copy.existing();
         return std::nullopt;
@@ -639,7 +623,8 @@ std::shared_ptr<const ResultSet> Catalogue::execute(const QString& recordSource)
         const std::optional<QString> t = table(source);
         if (!t)
             return nullptr;
-        sql = "SELECT * FROM main." + quoteId(*t);
+        sql = (m_format == CatalogueFormat::Sqlite ? "SELECT * FROM temp." : "SELECT * FROM main.") +
+              quoteId(*t);
     }
     // A select text loads the tables it names as SQLite reports them missing.
     QStringList tried;
