@@ -173,3 +173,40 @@ TEST(CatalogueFile, AJetFileSwappedAfterTheCheckIsTheOneTheHelperReads)
         EXPECT_EQ(rows->value(0, 0), QStringLiteral("ALFKI"));
     });
 }
+
+TEST(CatalogueFile, AWholeLargeTableReadInPartsIsTheSameAsOneScan)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TARVOLIN.MDB"));
+    std::vector<Game> games;
+    for (int i = 0; i < 70001; ++i) {
+        Game g{.title = QStringLiteral("Game %1").arg(i)};
+        if (i % 3 == 0)
+            g.overview = QStringLiteral("o%1").arg(i);
+        if (i % 5 == 0)
+            g.publisher = std::nullopt;
+        if (i % 7 == 0)
+            g.title = QString();
+        games.push_back(g);
+    }
+    ASSERT_TRUE(testing_support::writeCatalogue(path, games));
+    std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
+    ASSERT_NE(catalogue, nullptr);
+    const auto whole = catalogue->run(QStringLiteral("tarvolin"));
+    const auto scan = catalogue->run(QStringLiteral("select * from tarvolin"));
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(scan, nullptr);
+    ASSERT_EQ(whole->rowCount(), 70001);
+    ASSERT_EQ(whole->rowCount(), scan->rowCount());
+    ASSERT_EQ(whole->columnNames(), scan->columnNames());
+    for (qsizetype r = 0; r < whole->rowCount(); ++r) {
+        for (int c = 0; c < whole->columnCount(); ++c) {
+            ASSERT_EQ(whole->isNull(r, c), scan->isNull(r, c)) << r << ", " << c;
+            ASSERT_EQ(whole->text(r, c), scan->text(r, c)) << r << ", " << c;
+        }
+    }
+    EXPECT_EQ(whole->value(69999, 0), QStringLiteral("Game 69999"));
+    EXPECT_EQ(whole->value(69993, 0), QString());
+    EXPECT_EQ(catalogue->findFirst(*whole, QStringLiteral("[title] = 'GAME 69999'")), 69999);
+}

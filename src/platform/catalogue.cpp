@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -505,8 +506,11 @@ bool Catalogue::attachSqlite()
     // Read in place through a TEMP view per table, which every unqualified name reaches before
     // the file's own table: each column as text compared without case, as Jet compares, and
     // the rows in the table's own order (no index may choose another).
+    m_views.clear();
     for (const Source& source : sources) {
-        QByteArray view = "CREATE TEMP VIEW " + quoteId(source.name) + " AS SELECT ";
+        QByteArray select = "SELECT ";
+        QStringList columns;
+        bool rowidHidden = false;
         {
             Statement probe;
             if (!probe.prepare(m_db, "SELECT * FROM tvsrc." + quoteId(source.name)))
@@ -515,13 +519,22 @@ bool Catalogue::attachSqlite()
             if (n <= 0)
                 continue;
             for (int i = 0; i < n; ++i) {
-                const QByteArray col = quoteId(QString::fromUtf8(sqlite3_column_name(probe.st, i)));
-                view += (i ? ", CAST(" : "CAST(") + col + " AS TEXT) COLLATE NOCASE AS " + col;
+                const QString name = QString::fromUtf8(sqlite3_column_name(probe.st, i));
+                const QByteArray col = quoteId(name);
+                select += (i ? ", CAST(" : "CAST(") + col + " AS TEXT) COLLATE NOCASE AS " + col;
+                columns << name;
+                rowidHidden = rowidHidden || name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
             }
         }
-        view += " FROM tvsrc." + quoteId(source.name) + (source.isTable ? " NOT INDEXED" : "");
-        if (exec(m_db, view.constData()))
-            m_tables << source.name;
+        select += " FROM tvsrc." + quoteId(source.name) + (source.isTable ? " NOT INDEXED" : "");
+        if (!exec(m_db, "CREATE TEMP VIEW " + quoteId(source.name) + " AS " + select))
+            continue;
+        m_tables << source.name;
+        // Read in parts only where row ids exist (not a view, not WITHOUT ROWID) and are not hidden.
+        Statement rowids;
+        const bool partsByRowid = source.isTable && !rowidHidden &&
+                                  rowids.prepare(m_db, "SELECT rowid FROM tvsrc." + quoteId(source.name));
+        m_views.push_back({source.name, columns, partsByRowid ? select : QByteArray()});
     }
     return true;
 }
@@ -563,31 +576,114 @@ std::unique_ptr<ResultSet> Catalogue::materialise(const QByteArray& sql, QString
     auto result = std::make_unique<ResultSet>();
     for (int i = 0; i < columns; ++i)
         result->m_names << QString::fromUtf8(sqlite3_column_name(q.st, i));
-    std::string& text = result->m_text;
-    std::vector<std::uint32_t>& ends = result->m_ends;
+    if (!readRows(m_db, q.st, columns, *result))
+        return nullptr;
+    return result;
+}
+
+bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result)
+{
+    std::string& text = result.m_text;
+    std::vector<std::uint32_t>& ends = result.m_ends;
     ends.reserve(std::size_t(columns) * 1024 + 1);
     int rc;
-    while ((rc = sqlite3_step(q.st)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {
             // A null comes back as no text at all; that saves asking for the type of each of a
             // million cells.
-            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(q.st, i));
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             if (!v) {
-                if (sqlite3_errcode(m_db) == SQLITE_NOMEM)
-                    return nullptr;
+                if (sqlite3_errcode(db) == SQLITE_NOMEM)
+                    return false;
                 ends.push_back(std::uint32_t(text.size()) | ResultSet::kNullBit);
                 continue;
             }
-            const auto n = std::size_t(sqlite3_column_bytes(q.st, i));
+            const auto n = std::size_t(sqlite3_column_bytes(st, i));
             if (text.size() + n >= ResultSet::kNullBit)
-                return nullptr;  // 2 GB of text is no catalogue
+                return false;  // 2 GB of text is no catalogue
             text.append(v, n);
             ends.push_back(std::uint32_t(text.size()));
         }
-        ++result->m_rows;
+        ++result.m_rows;
     }
-    if (rc != SQLITE_DONE)
+    return rc == SQLITE_DONE;
+}
+
+std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
+{
+    // A whole table of a SQLite file, the start-up list, is read in parts at once: each part a
+    // range of row ids on a connection of its own, joined in row-id order, which is the order
+    // a scan of the table gives. Only for tables that have row ids no column hides.
+    const auto view = std::find_if(m_views.cbegin(), m_views.cend(),
+                                   [&](const View& v) { return v.name == name; });
+    if (view == m_views.cend() || view->select.isEmpty())
         return nullptr;
+    sqlite3_int64 first = 0, last = 0;
+    {
+        Statement bounds;
+        if (!bounds.prepare(m_db, "SELECT min(rowid), max(rowid) FROM tvsrc." + quoteId(name)) ||
+            sqlite3_step(bounds.st) != SQLITE_ROW || sqlite3_column_type(bounds.st, 0) == SQLITE_NULL)
+            return nullptr;
+        first = sqlite3_column_int64(bounds.st, 0);
+        last = sqlite3_column_int64(bounds.st, 1);
+    }
+    constexpr sqlite3_int64 kRowsPerPart = 20000;
+    const int parts = int(std::clamp<sqlite3_int64>((last - first) / kRowsPerPart + 1, 1,
+                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    if (parts < 2)
+        return nullptr;
+    const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
+    const sqlite3_int64 step = (last - first) / parts + 1;
+    std::vector<ResultSet> pieces(static_cast<std::size_t>(parts));
+    std::vector<char> ok(static_cast<std::size_t>(parts), 0);
+    const int fd = int(m_file->handle());
+    auto readPart = [&](int part) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            sqlite::attachReadOnly(db, fd, m_path, "tvsrc")) {
+            Statement q;
+            if (q.prepare(db, sql)) {
+                const sqlite3_int64 from = first + step * part;
+                sqlite3_bind_int64(q.st, 1, from);
+                sqlite3_bind_int64(q.st, 2, part == parts - 1 ? last : from + step - 1);
+                ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), pieces[std::size_t(part)]);
+            }
+        }
+        sqlite3_close_v2(db);
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int part = 1; part < parts; ++part)
+            threads.emplace_back(readPart, part);
+    } catch (...) {
+        for (std::thread& t : threads)
+            t.join();
+        return nullptr;
+    }
+    readPart(0);
+    for (std::thread& t : threads)
+        t.join();
+    if (std::find(ok.cbegin(), ok.cend(), 0) != ok.cend())
+        return nullptr;
+
+    auto result = std::make_unique<ResultSet>();
+    result->m_names = view->columns;
+    std::size_t text = 0, cells = 0;
+    for (const ResultSet& p : pieces) {
+        text += p.m_text.size();
+        cells += p.m_ends.size() - 1;
+    }
+    if (text >= ResultSet::kNullBit)
+        return nullptr;
+    result->m_text.reserve(text);
+    result->m_ends.reserve(cells + 1);
+    for (const ResultSet& p : pieces) {
+        const auto offset = std::uint32_t(result->m_text.size());
+        result->m_text += p.m_text;
+        for (std::size_t i = 1; i < p.m_ends.size(); ++i)
+            result->m_ends.push_back(((p.m_ends[i] & ~ResultSet::kNullBit) + offset) | (p.m_ends[i] & ResultSet::kNullBit));
+        result->m_rows += p.m_rows;
+    }
     return result;
 }
 
@@ -623,6 +719,10 @@ std::shared_ptr<const ResultSet> Catalogue::execute(const QString& recordSource)
         const std::optional<QString> t = table(source);
         if (!t)
             return nullptr;
+        if (m_format == CatalogueFormat::Sqlite) {
+            if (std::unique_ptr<ResultSet> whole = readWholeTable(*t))
+                return whole;
+        }
         sql = (m_format == CatalogueFormat::Sqlite ? "SELECT * FROM temp." : "SELECT * FROM main.") +
               quoteId(*t);
     }

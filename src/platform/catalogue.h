@@ -14,6 +14,7 @@
 
 class QFile;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
@@ -98,6 +99,10 @@ private:
     std::optional<QString> loadJetTable(const QString& name);
     std::shared_ptr<const ResultSet> execute(const QString& recordSource);
     std::unique_ptr<ResultSet> materialise(const QByteArray& sql, QString* missingTable);
+    static bool readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result);
+    // A whole SQLite table read in parts on several connections; nullptr where it is not worth
+    // it or cannot be done (then it is read as any other record source).
+    std::unique_ptr<ResultSet> readWholeTable(const QString& name);
     bool prepareSearch(const ResultSet& result);
 
     sqlite3* m_db;
@@ -105,6 +110,12 @@ private:
     CatalogueFormat m_format;
     std::unique_ptr<QFile> m_file;  // the checked file, open for as long as the catalogue
     QStringList m_tables;  // views of a SQLite file; Jet tables copied so far
+    struct View {
+        QString name;
+        QStringList columns;
+        QByteArray select;  // what the view selects, for reading in parts; empty: never in parts
+    };
+    std::vector<View> m_views;
     Search m_search;
 
     struct Kept {

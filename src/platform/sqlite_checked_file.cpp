@@ -62,7 +62,7 @@ constexpr const char* kVfsName = "tarvolin-checked-file";
 constexpr const char kPrefix[] = "tvfd-";
 
 std::mutex gOfferedLock;
-std::set<int> gOffered;
+std::multiset<int> gOffered;  // the same file may be attached on several threads at once
 
 struct CheckedFile {
     sqlite3_file base;
@@ -257,7 +257,7 @@ public:
     ~Offer()
     {
         const std::lock_guard lock(gOfferedLock);
-        gOffered.erase(m_fd);
+        gOffered.erase(gOffered.find(m_fd));
     }
     Offer(const Offer&) = delete;
     Offer& operator=(const Offer&) = delete;
