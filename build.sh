@@ -14,7 +14,7 @@ packages=(
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
-  fonts-dejavu-core
+  fonts-dejavu-core libfontconfig-dev time
 )
 
 install_missing() {

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -127,36 +126,10 @@ const bool compared20 = bench::compare({"20 MB walkthrough into the text box", "
 const bool linear = bench::compare({"20 MB against 10 MB (linear: <= 2.2x)", "BM_Walkthrough20MB",
                                     "BM_Walkthrough10MB", "the 10 MB load", 0, 2.2});
 
-bool writeCatalogue(const QString& path, int rows)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db,
-                 "CREATE TABLE tarvolin (Title, Category, Winordos, Released, Overview, Walkthru, "
-                 "Cheats, Utilities, Rating, Publisher, Notes, Size); BEGIN;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tarvolin VALUES (?1,'Arcade','DOS','1996','big',?2,?2,'',"
-                           "'4','Quillon Soft','', '')",
-                       -1, &st, nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray title = "Game number " + QByteArray::number(i);
-        sqlite3_bind_text(st, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return true;
-}
-
 void BM_SelectGameAt100kRows(benchmark::State& state)
 {
     QDir().mkpath(workDir().filePath(QStringLiteral("c")));
-    writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")), 100000);
+    bench::writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")), {.overview = QStringLiteral("big")});
     QDir().mkpath(workDir().filePath(QStringLiteral("cd/overview")));
     QFile overview(workDir().filePath(QStringLiteral("cd/overview/big.txt")));
     overview.open(QIODevice::WriteOnly);

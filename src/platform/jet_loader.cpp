@@ -10,6 +10,11 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace platform::jet {
 namespace {
 
@@ -43,7 +48,7 @@ QString helperProgram()
 #endif
 }
 
-bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink)
+bool loadTable(const QString& hostFile, int checkedFd, const QString& table, StreamSink& sink)
 {
     const HelperSettings limits = settings();
     const QString program = helperProgram();
@@ -51,11 +56,24 @@ bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink)
         return false;
 
     QProcess process;
+    QString file = hostFile;
+#ifndef Q_OS_WIN
+    // The helper inherits the descriptor (ours is close-on-exec) and opens it through the
+    // kernel's link to the open file, which names that file, not whatever the path holds now.
+    if (checkedFd >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
+        file = QStringLiteral("/proc/self/fd/%1").arg(checkedFd);
+        process.setChildProcessModifier([checkedFd] {
+            ::fcntl(checkedFd, F_SETFD, ::fcntl(checkedFd, F_GETFD) & ~FD_CLOEXEC);
+        });
+    }
+#else
+    Q_UNUSED(checkedFd);
+#endif
     // libmdb talks on stderr about damaged pages; nobody reads it, so it must not pile up.
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardOutput);
-    process.start(program, {hostFile, table}, QIODevice::ReadOnly);
+    process.start(program, {file, table}, QIODevice::ReadOnly);
     if (!process.waitForStarted(std::max(limits.idleTimeoutMs, 1))) {
         stop(process);
         return false;
