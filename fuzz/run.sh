@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a build for a while on a copy of its seeds:
+#   fuzz/run.sh BUILD_DIR [SECONDS]
+# Seeds are fuzz/corpus/<target>/ plus whatever fuzz/make_<name>_corpus.sh makes for
+# fuzz_<name>; fuzz/<target>.options holds extra libFuzzer flags for a target. Each target's log and grown corpus stay under BUILD_DIR/fuzz-runs/<target>/.
+set -uo pipefail
+build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}
+seconds=${2:-60}
+here=$(dirname "$(readlink -f "$0")")
+failed=()
+for bin in "$build"/bin/fuzz_*; do
+  [ -x "$bin" ] || continue
+  target=$(basename "$bin")
+  work="$build/fuzz-runs/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  [ -d "$here/corpus/$target" ] && cp "$here/corpus/$target"/* "$work/corpus/"
+  maker="$here/make_${target#fuzz_}_corpus.sh"
+  [ -x "$maker" ] && "$maker" "$work/corpus"
+  # Jet files are large; libFuzzer would otherwise cut its inputs at 1 MB.
+  max_len=$(find "$work/corpus" -type f -printf '%s\n' | sort -n | tail -1)
+  options=()
+  [ -f "$here/$target.options" ] && read -r -a options < "$here/$target.options"
+  echo "== $target: ${seconds}s ${options[*]}"
+  "$bin" "${options[@]}" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -max_len="$(( ${max_len:-0} > 4096 ? max_len : 4096 ))" \
+    -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1
+  status=$?
+  grep -E '^#[0-9]+.*(DONE|pulse|NEW|cov:)' "$work/log" | tail -1
+  ignored=$(find "$work/artifacts" -name 'oom-*' -o -name 'timeout-*' | wc -l)
+  [ "$ignored" -ne 0 ] && echo "$ignored out-of-memory or timeout inputs kept in $work/artifacts (the target's options let them pass)"
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/log"
+  if [ $status -ne 0 ]; then
+    failed+=("$target")
+    grep -E 'ERROR|SUMMARY|runtime error|deadly signal|timeout' "$work/log" | head -5
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "Fuzz targets that failed: ${failed[*]} (logs and inputs under $build/fuzz-runs/)"
+  exit 1
+fi
+echo "All fuzz targets ran clean."
