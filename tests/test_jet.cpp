@@ -514,4 +514,33 @@ TEST_F(ReferenceJet, AnEndlessLoopInsideLibmdbMeansNoCatalogue)
     }
 }
 
+// libmdb reads a property name as long as the length before it says, without looking where
+// its buffer ends (mdb_read_props_list, called from mdb_kkd_to_props): here 2,050 bytes where
+// the field name "Required Date" stood, in a property block near the end of what it read.
+// What it meets past its buffer decides whether the helper goes on or falls over; either way
+// the program goes on, and what it loads is the whole table.
+TEST_F(ReferenceJet, AReadPastLibmdbsBufferNeverTakesTheProgramDown)
+{
+    QFile in(shared("nwind.mdb"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    constexpr qsizetype kNameLength = 1724181;
+    ASSERT_EQ(bytes.mid(kNameLength, 15), QByteArray("\x0d\x00Required Date", 15));
+    QByteArray damage;
+    for (int i = 0; i < 6; ++i)
+        damage += QByteArray("\x02\x08\x20\x80\x00", 5);
+    bytes.replace(kNameLength, 29, damage.left(29));
+    const QString path = m_temp.filePath(QStringLiteral("overread.mdb"));
+    ASSERT_TRUE(writeFile(path, bytes));
+    DataControl data;
+    data.setDatabaseName(path);
+    data.setRecordSource(QStringLiteral("Customers"));
+    if (data.refresh()) {
+        EXPECT_EQ(data.rowCount(), 91);
+        EXPECT_EQ(data.columnCount(), 11);
+    } else {
+        EXPECT_TRUE(data.eof());
+    }
+}
+
 } // namespace
