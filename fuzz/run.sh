@@ -28,6 +28,17 @@ for bin in "$build"/bin/fuzz_*; do
   grep -E '^#[0-9]+.*(DONE|pulse|NEW|cov:)' "$work/log" | tail -1
   ignored=$(find "$work/artifacts" -name 'oom-*' -o -name 'timeout-*' | wc -l)
   [ "$ignored" -ne 0 ] && echo "$ignored out-of-memory or timeout inputs kept in $work/artifacts (the target's options let them pass)"
+  # A target whose options let crashes pass (the Jet helper: libmdb's own faults, which the
+  # helper process exists to contain) still fails on any crash whose stack misses libmdb.
+  for crash in "$work"/artifacts/crash-*; do
+    [ -f "$crash" ] || continue
+    if "$bin" -close_fd_mask=2 "$crash" 2>&1 | sed -n '/ERROR: /,/^$/p' | grep -q 'libmdb\.so'; then
+      echo "inside libmdb: $crash"
+    else
+      echo "crash in our code: $crash"
+      status=1
+    fi
+  done
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/log"
   if [ $status -ne 0 ]; then
     failed+=("$target")
