@@ -1,5 +1,6 @@
 // Starts the real main window on the installation in the current directory, and ends as soon as
 // the window is on the screen: what a user waits for, from exec to the first frame.
+#include "application_setup.h"
 #include "main/form1.h"
 #include "program_style.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     installProgramStyle();
+    setUpApplication();
     Form1 form1;
     form1.Form_Load();
     form1.show();

@@ -1,3 +1,4 @@
+#include "application_setup.h"
 #include "main/form1.h"
 #include "program_style.h"
 
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     installProgramStyle();
+    setUpApplication();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     Form1 form1;
     form1.Form_Load();

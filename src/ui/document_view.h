@@ -1,7 +1,11 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <vector>
+
+class QTextLayout;
 
 // A read-only text box for texts of any size. Its value is the text exactly as set, CR LF pairs
 // included; it shows the lines word-wrapped to its width. Only the lines on screen are laid out,
@@ -20,6 +24,47 @@ public:
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
     int firstVisibleLine() const;
 
+    // A range of the value, in offsets into text(); empty when start == end.
+    struct Range {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool isEmpty() const { return start == end; }
+        bool operator==(const Range&) const = default;
+    };
+    // The selection (empty unless something selects) and the caret, in offsets into the value.
+    // Both go back to the start when the text is replaced.
+    Range selection() const { return m_selection; }
+    void setSelection(qsizetype start, qsizetype end);
+    qsizetype caretPosition() const { return m_caret; }
+    void setCaretPosition(qsizetype offset);
+
+    // The text as shown: every line end (CR LF, CR or LF) is one '\n'. Offsets map both ways in
+    // logarithmic time, so nothing here copies more than the range asked for.
+    qsizetype shownLength() const { return m_text.size() - qsizetype(m_pairs.size()); }
+    qsizetype shownOffset(qsizetype valueOffset) const;
+    qsizetype valueOffset(qsizetype shownOffset) const;
+    QString shownText(qsizetype shownStart, qsizetype shownEnd) const;
+
+    // The lines of the tables above: a line is the text between two line ends, cut into pieces
+    // when it is very long. These answer in value offsets.
+    qsizetype lineAt(qsizetype valueOffset) const;
+    qsizetype lineStart(qsizetype line) const { return m_lineStarts[size_t(line)]; }
+    qsizetype lineEnd(qsizetype line) const { return m_lineEnds[size_t(line)]; }
+    // True when the line ends where the text breaks (or ends), not where a long line was cut.
+    bool lineEndsParagraph(qsizetype line) const;
+    // The row on screen holding the offset, as the line is wrapped at the present width; only
+    // that one line is laid out.
+    Range rowAt(qsizetype valueOffset) const;
+    // A character's box in viewport coordinates; empty when it is not on screen.
+    QRect characterRect(qsizetype valueOffset) const;
+    // The offset under a viewport point, or -1 when no text is there.
+    qsizetype offsetAt(const QPoint& viewportPoint) const;
+    // Scrolls so that the line holding the offset is on screen (at the top, when it was not).
+    void scrollToOffset(qsizetype valueOffset);
+
+signals:
+    void selectionChanged();
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -29,8 +74,18 @@ protected:
 private:
     QString line(qsizetype i) const;
     void updateScrollRange();
+    qreal layoutWidth() const;
+    bool lineIsVisible(qsizetype line) const;
+    void notifyTextReplaced(const QString& oldShown);
+    // Lays out the lines on screen from the first one shown; visit gets each line, its layout
+    // (null for an empty line) and its top, and returns false to stop.
+    void walkScreen(const std::function<bool(qsizetype, const QTextLayout*, qreal)>& visit) const;
 
     QString m_text;
     std::vector<qsizetype> m_lineStarts;  // each line's first character
     std::vector<qsizetype> m_lineEnds;    // one past its last (before the line end)
+    std::vector<qsizetype> m_pairs;       // where each CR LF pair starts
+    qsizetype m_crs = 0;                  // carriage returns, paired or not
+    Range m_selection;
+    qsizetype m_caret = 0;
 };

@@ -1,5 +1,7 @@
 #include "qt_main.h"
 
+#include "application_setup.h"
+
 namespace testing_support {
 QApplication& app()
 {
@@ -18,6 +20,7 @@ int main(int argc, char** argv)
     if (qgetenv("TARVOLIN_SOURCE_DIR").isEmpty())
         qputenv("TARVOLIN_SOURCE_DIR", TARVOLIN_SOURCE_DIR_DEFAULT);
     QApplication app(argc, argv);
+    setUpApplication();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
