@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 qt6-base-private-dev
 )
 
 install_missing() {

@@ -105,7 +105,10 @@ std::pair<int, int> DocumentViewAccessible::unitAt(int offset, QAccessible::Text
         return {-1, -1};
     if (count == 0)
         return {0, 0};
-    // At the very end a screen reader asks for the last unit.
+    // After a closing line end the caret stands on the empty line the box shows there;
+    // otherwise the end belongs to the last unit.
+    if (offset == count && v->lineCount() > 1 && v->lineStart(v->lineCount() - 1) == v->text().size())
+        return {count, count};
     const int at = offset == count ? count - 1 : offset;
     const qsizetype value = v->valueOffset(at);
     const qsizetype line = v->lineAt(value);
