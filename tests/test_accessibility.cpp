@@ -245,6 +245,17 @@ TEST(Accessibility, EveryControlOfEveryWindowHasItsRoleNameAndDescription)
     }
 }
 
+TEST(Accessibility, PromptsLabelTheControlsTheyStandBefore)
+{
+    // A listener moving to the box hears the prompt written beside it.
+    auto labelOf = [](QWidget* w) {
+        const auto relations = face(w)->relations(QAccessible::Label);
+        return relations.isEmpty() ? QString() : relations.first().first->text(QAccessible::Name);
+    };
+    Form5Window form5;
+    EXPECT_EQ(labelOf(form5.ui.Text2), "Copy Hex Editor to:");
+}
+
 TEST(Accessibility, ButtonsOfferPressAndTheirAccessKeysAndTheDefaultButtonSaysSo)
 {
     Form1Window form1;

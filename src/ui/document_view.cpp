@@ -265,8 +265,12 @@ QRect DocumentView::characterRect(qsizetype valueOffset) const
             found = QRect(kMargin, int(top), fm.averageCharWidth(), fm.lineSpacing());
         } else {
             QTextLine l = layout->lineForTextPosition(int(at));
-            if (!l.isValid() && layout->lineCount() > 0)
-                l = layout->lineAt(layout->lineCount() - 1);
+            // The end of the line stands on its last row, if that row was laid out at all.
+            if (!l.isValid() && layout->lineCount() > 0) {
+                const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+                if (last.textStart() + last.textLength() >= at)
+                    l = last;
+            }
             if (l.isValid()) {
                 const qreal x = l.cursorToX(int(at));
                 const qreal next = at < lineEnd(i) - lineStart(i) ? l.cursorToX(int(at + 1)) : x + fm.averageCharWidth();
