@@ -3,6 +3,7 @@
 #   ./build.sh run     build, then start the program on the bundled sample CD
 #   ./build.sh test    build, then run the whole test suite
 #   ./build.sh bench   build optimised, then run the benchmarks
+#   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -12,7 +13,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick poppler-utils hyperfine
+  xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
   fonts-dejavu-core fonts-liberation2 qt6-base-private-dev
   at-spi2-core dbus-daemon libglib2.0-bin
 )
@@ -57,13 +58,18 @@ case "$cmd" in
     build "$preset"
     ctest --preset "$preset" -j "$(nproc)"
     ;;
+  asan)
+    install_missing
+    build asan
+    ctest --preset asan -j "$(nproc)"
+    ;;
   bench)
     install_missing
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench" >&2
+    echo "usage: ./build.sh run | test | bench | asan" >&2
     exit 2
     ;;
 esac

@@ -15,7 +15,7 @@ endfunction()
 # A GoogleTest executable of its own for each test file, discovered case by case by ctest.
 function(tarvolin_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/src/app/sanitizer_defaults.cpp)
   tarvolin_target_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tarvolin_testsupport GTest::gtest)
   # The test main sets the offscreen platform and the reference-file folder itself.

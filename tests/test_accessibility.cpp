@@ -8,6 +8,7 @@
 #include "form4_window.h"
 #include "form5_window.h"
 #include "form6_window.h"
+#include "find_window.h"
 #include "gauge.h"
 #include "platform/data_control.h"
 #include "platform/message_box.h"
@@ -201,6 +202,13 @@ const std::vector<WindowSeen>& windowsSeen()
             {"Copyfiles", R::Button, "Copy files to:"},
             {"Command1", R::Button, "Cancel"},
             {"Label1", R::StaticText, "File Listing:", "Heading of the file list"},
+        }},
+        {"Find", maker<FindWindow>(), {
+            {"FindLabel", R::StaticText, "Find what:"},
+            {"FindText", R::EditableText, "Find what"},
+            {"MatchCase", R::CheckBox, "Match case"},
+            {"FindNext", R::Button, "Find Next"},
+            {"FindCancel", R::Button, "Cancel"},
         }},
     };
     // clang-format on
@@ -689,8 +697,9 @@ TEST_F(DocumentText, TheSelectionAndCaretAreReportedInShownOffsets)
     t->selection(0, &start, &end);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 0);
-    // The view selects "b\r\nc" of its value: shown, that is "b\nc".
-    view->setSelection(3, 7);
+    // The view selects "b\r\nc" of its value (as find marks a word): shown, that is "b\nc", and
+    // the caret moves to its end.
+    view->setSelection(3, 4);
     ASSERT_EQ(t->selectionCount(), 1);
     t->selection(0, &start, &end);
     EXPECT_EQ(start, 2);
@@ -700,9 +709,11 @@ TEST_F(DocumentText, TheSelectionAndCaretAreReportedInShownOffsets)
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0].position, 2);
     EXPECT_EQ(selected[0].value.toInt(), 5);
+    EXPECT_EQ(t->cursorPosition(), 5);
     // A screen reader may set it too, and the caret.
     t->setSelection(0, 1, 3);
-    EXPECT_EQ(view->selection(), (DocumentView::Range{2, 4}));
+    EXPECT_EQ(view->selectionStart(), 2);
+    EXPECT_EQ(view->selectionLength(), 2);
     t->setCursorPosition(4);
     EXPECT_EQ(t->cursorPosition(), 4);
     EXPECT_EQ(view->caretPosition(), 6);

@@ -61,6 +61,7 @@ private:
 Form1::Form1(QWidget* parent) : Form1Window(parent)
 {
     connectHandlers();
+    connectReading();
 }
 
 Form1::~Form1() = default;
@@ -118,6 +119,7 @@ void Form1::connectHandlers()
     connect(ui.Command3D4, &SSCommand::clicked, this, &Form1::Command3D4_Click);
     for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
         connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
+    connectPublisher();
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -403,6 +405,8 @@ void Form1::turnAwayFocus(QWidget* box, Qt::FocusReason reason)
 
 bool Form1::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == ui.Text6->viewport() && readingWheel(e))
+        return true;
     if (watched == ui.List1->viewport()) {
         if (e->type() == QEvent::MouseButtonPress)
             m_shownByThisClick = false;

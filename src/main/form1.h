@@ -3,10 +3,13 @@
 #include "form1_window.h"
 #include "form3_window.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
+class Form4;
+class FindWindow;
 class SSCommand;
 
 // The main window's behaviour: start-up, the catalogue queries, the record view and the
@@ -38,6 +41,20 @@ public:
     // The publisher picker once it has been loaded; closed with this window.
     void setPublisherPicker(QWidget* picker) { m_form4 = picker; }
 
+    // The publisher picker (form1_publisher.cpp): opened from the List menu, its pick lists
+    // one publisher's games.
+    Form4* publisherPicker() const;
+
+    // Reading long guides: find (Ctrl+F, F3, Shift+F3), text size (Ctrl+Plus, Ctrl+Minus,
+    // Ctrl+0, Ctrl+wheel) and a fixed-width face (Ctrl+M), kept between runs.
+    FindWindow* findWindow() const;
+    void showFind();
+    void findAgain(bool backwards);
+    void stepTextSize(int direction);  // +1 larger, -1 smaller, 0 the declared size
+    void toggleFixedFace();
+    qreal textPoints() const { return m_textPoints; }
+    bool fixedFace() const { return m_fixedFace; }
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -45,6 +62,10 @@ protected:
 
 private:
     void connectHandlers();
+    void connectReading();
+    void applyReadingLook();
+    void saveReadingLook();
+    bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
     void setListHeading(const QString& text);
     void setLook(SSCommand* button, bool selected);
@@ -68,9 +89,20 @@ private:
     void about_Click();
     void exit_Click();
 
+    // Publisher picker (form1_publisher.cpp).
+    void connectPublisher();
+    void Publisher_Click();
+    void buildPublisherList(Form4* picker);
+    void pickPublisher(const QString& publisher);
+
     bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
     bool m_turningAway = false;       // a text box is passing the focus on
     QPointer<Form3Window> m_splash;
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;
+    QPointer<FindWindow> m_find;
+    QFont m_declaredText6Font;
+    qreal m_textPoints = 9.75;
+    bool m_fixedFace = false;
+    int m_wheelTurn = 0;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -40,7 +41,13 @@ QString helperProgram()
 #else
     const QString name = QStringLiteral("tarvolin-jet");
 #endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    // In the build tree the helper stands beside the program; installed, it lives with the
+    // program's private files.
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_HELPER_RELATIVE_DIR) + u'/' + name));
 }
 
 bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink)

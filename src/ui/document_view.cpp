@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
-
 #include <algorithm>
+#include <climits>
 
 namespace {
 constexpr int kMargin = 4;
@@ -61,8 +61,9 @@ void DocumentView::setText(const QString& text)
     // A text box always shows at least one (possibly empty) line after the last break.
     m_lineStarts.push_back(start);
     m_lineEnds.push_back(n);
-    const bool hadSelection = !m_selection.isEmpty();
-    m_selection = {};
+    const bool hadSelection = m_selLength > 0;
+    m_selStart = 0;
+    m_selLength = 0;
     m_caret = 0;
     updateScrollRange();
     verticalScrollBar()->setValue(0);
@@ -94,22 +95,22 @@ void DocumentView::notifyTextReplaced(const QString& oldShown)
     QAccessible::updateAccessibility(&caret);
 }
 
-void DocumentView::setSelection(qsizetype start, qsizetype end)
+void DocumentView::setSelection(qsizetype start, qsizetype length)
 {
     start = std::clamp<qsizetype>(start, 0, m_text.size());
-    end = std::clamp<qsizetype>(end, 0, m_text.size());
-    if (end < start)
-        std::swap(start, end);
-    const Range next = start == end ? Range{} : Range{start, end};
-    if (next == m_selection)
+    length = std::clamp<qsizetype>(length, 0, m_text.size() - start);
+    if (start == m_selStart && length == m_selLength)
         return;
-    m_selection = next;
+    m_selStart = start;
+    m_selLength = length;
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextSelectionEvent e(this, int(shownOffset(next.start)), int(shownOffset(next.end)));
-        e.setCursorPosition(int(shownOffset(m_caret)));
+        QAccessibleTextSelectionEvent e(this, int(shownOffset(start)), int(shownOffset(start + length)));
+        e.setCursorPosition(int(shownOffset(start + length)));
         QAccessible::updateAccessibility(&e);
     }
+    if (length > 0)
+        setCaretPosition(start + length);
     emit selectionChanged();
 }
 
@@ -168,12 +169,6 @@ QString DocumentView::shownText(qsizetype shownStart, qsizetype shownEnd) const
         }
     }
     return out;
-}
-
-qsizetype DocumentView::lineAt(qsizetype valueOffset) const
-{
-    const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), valueOffset);
-    return std::max<qsizetype>(0, (after - m_lineStarts.begin()) - 1);
 }
 
 bool DocumentView::lineEndsParagraph(qsizetype line) const
@@ -305,23 +300,23 @@ qsizetype DocumentView::offsetAt(const QPoint& p) const
     return found;
 }
 
-bool DocumentView::lineIsVisible(qsizetype target) const
+qsizetype DocumentView::lineAt(qsizetype offset) const
 {
-    if (target < firstVisibleLine())
-        return false;
-    bool seen = false;
-    walkScreen([&](qsizetype i, const QTextLayout*, qreal) {
-        seen = i == target;
-        return i < target;
-    });
-    return seen;
+    // The last line starting at or before the offset; a line end belongs to its line.
+    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    return std::max<qsizetype>(0, qsizetype(it - m_lineStarts.begin()) - 1);
 }
 
-void DocumentView::scrollToOffset(qsizetype valueOffset)
+void DocumentView::scrollToOffset(qsizetype offset)
 {
-    const qsizetype i = lineAt(valueOffset);
-    if (!lineIsVisible(i))
-        verticalScrollBar()->setValue(int(std::min<qsizetype>(i, INT_MAX)));
+    const qsizetype line = lineAt(offset);
+    QScrollBar* bar = verticalScrollBar();
+    const int rows = std::max(1, bar->pageStep());
+    // A line already on screen stays where it is; otherwise it comes in with a little of what
+    // leads up to it above.
+    if (line >= bar->value() && line < bar->value() + rows - 1)
+        return;
+    bar->setValue(int(std::min<qsizetype>(std::max<qsizetype>(0, line - rows / 3), INT_MAX)));
 }
 
 QString DocumentView::line(qsizetype i) const
@@ -369,6 +364,18 @@ void DocumentView::paintEvent(QPaintEvent*)
         }
         QTextLayout layout(text, font());
         layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> marked;
+        const qsizetype lineStart = m_lineStarts[size_t(i)];
+        const qsizetype from = std::max(m_selStart, lineStart);
+        const qsizetype to = std::min(m_selStart + m_selLength, m_lineEnds[size_t(i)]);
+        if (m_selLength > 0 && from < to) {
+            QTextLayout::FormatRange range;
+            range.start = int(from - lineStart);
+            range.length = int(to - from);
+            range.format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+            range.format.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
+            marked << range;
+        }
         layout.beginLayout();
         for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
             l.setLineWidth(width);
@@ -378,7 +385,7 @@ void DocumentView::paintEvent(QPaintEvent*)
                 break;
         }
         layout.endLayout();
-        layout.draw(&p, QPointF(kMargin, kMargin));
+        layout.draw(&p, QPointF(kMargin, kMargin), marked);
     }
 }
 

@@ -24,17 +24,18 @@ public:
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
     int firstVisibleLine() const;
 
-    // A range of the value, in offsets into text(); empty when start == end.
-    struct Range {
-        qsizetype start = 0;
-        qsizetype end = 0;
-        bool isEmpty() const { return start == end; }
-        bool operator==(const Range&) const = default;
-    };
-    // The selection (empty unless something selects) and the caret, in offsets into the value.
-    // Both go back to the start when the text is replaced.
-    Range selection() const { return m_selection; }
-    void setSelection(qsizetype start, qsizetype end);
+    // A highlighted range of the value (a found word); a new text clears it. The caret moves
+    // to its end, where a screen reader reads on.
+    void setSelection(qsizetype start, qsizetype length);
+    qsizetype selectionStart() const { return m_selStart; }
+    qsizetype selectionLength() const { return m_selLength; }
+    // Scrolls so that the line holding this offset of the value is on screen.
+    void scrollToOffset(qsizetype offset);
+    // The shown line (as counted by the scroll bar) holding an offset of the value.
+    qsizetype lineAt(qsizetype offset) const;
+
+    // The caret, for a screen reader's review: an offset into the value, at the start of a new
+    // text.
     qsizetype caretPosition() const { return m_caret; }
     void setCaretPosition(qsizetype offset);
 
@@ -45,13 +46,17 @@ public:
     qsizetype valueOffset(qsizetype shownOffset) const;
     QString shownText(qsizetype shownStart, qsizetype shownEnd) const;
 
-    // The lines of the tables above: a line is the text between two line ends, cut into pieces
-    // when it is very long. These answer in value offsets.
-    qsizetype lineAt(qsizetype valueOffset) const;
+    // The lines of lineAt: a line is the text between two line ends, cut into pieces when it is
+    // very long. These answer in value offsets.
     qsizetype lineStart(qsizetype line) const { return m_lineStarts[size_t(line)]; }
     qsizetype lineEnd(qsizetype line) const { return m_lineEnds[size_t(line)]; }
     // True when the line ends where the text breaks (or ends), not where a long line was cut.
     bool lineEndsParagraph(qsizetype line) const;
+    // A range of the value: [start, end).
+    struct Range {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
     // The row on screen holding the offset, as the line is wrapped at the present width; only
     // that one line is laid out.
     Range rowAt(qsizetype valueOffset) const;
@@ -59,8 +64,6 @@ public:
     QRect characterRect(qsizetype valueOffset) const;
     // The offset under a viewport point, or -1 when no text is there.
     qsizetype offsetAt(const QPoint& viewportPoint) const;
-    // Scrolls so that the line holding the offset is on screen (at the top, when it was not).
-    void scrollToOffset(qsizetype valueOffset);
 
 signals:
     void selectionChanged();
@@ -75,7 +78,6 @@ private:
     QString line(qsizetype i) const;
     void updateScrollRange();
     qreal layoutWidth() const;
-    bool lineIsVisible(qsizetype line) const;
     void notifyTextReplaced(const QString& oldShown);
     // Lays out the lines on screen from the first one shown; visit gets each line, its layout
     // (null for an empty line) and its top, and returns false to stop.
@@ -86,6 +88,7 @@ private:
     std::vector<qsizetype> m_lineEnds;    // one past its last (before the line end)
     std::vector<qsizetype> m_pairs;       // where each CR LF pair starts
     qsizetype m_crs = 0;                  // carriage returns, paired or not
-    Range m_selection;
+    qsizetype m_selStart = 0;
+    qsizetype m_selLength = 0;
     qsizetype m_caret = 0;
 };

@@ -44,16 +44,16 @@ QString DocumentViewAccessible::text(QAccessible::Text t) const
 void DocumentViewAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = 0;
-    const DocumentView::Range r = view()->selection();
-    if (selectionIndex != 0 || r.isEmpty())
+    const DocumentView* v = view();
+    if (selectionIndex != 0 || v->selectionLength() == 0)
         return;
-    *startOffset = int(view()->shownOffset(r.start));
-    *endOffset = int(view()->shownOffset(r.end));
+    *startOffset = int(v->shownOffset(v->selectionStart()));
+    *endOffset = int(v->shownOffset(v->selectionStart() + v->selectionLength()));
 }
 
 int DocumentViewAccessible::selectionCount() const
 {
-    return view()->selection().isEmpty() ? 0 : 1;
+    return view()->selectionLength() > 0 ? 1 : 0;
 }
 
 void DocumentViewAccessible::addSelection(int startOffset, int endOffset)
@@ -69,8 +69,11 @@ void DocumentViewAccessible::removeSelection(int selectionIndex)
 
 void DocumentViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
-    if (selectionIndex == 0)
-        view()->setSelection(view()->valueOffset(startOffset), view()->valueOffset(endOffset));
+    if (selectionIndex != 0)
+        return;
+    const qsizetype from = view()->valueOffset(std::min(startOffset, endOffset));
+    const qsizetype to = view()->valueOffset(std::max(startOffset, endOffset));
+    view()->setSelection(from, to - from);
 }
 
 int DocumentViewAccessible::cursorPosition() const

@@ -2,6 +2,8 @@
 
 #include "application_setup.h"
 
+#include <QTemporaryDir>
+
 namespace testing_support {
 QApplication& app()
 {
@@ -19,6 +21,10 @@ int main(int argc, char** argv)
         qputenv("TARVOLIN_SHARED_JET", TARVOLIN_SHARED_JET_DEFAULT);
     if (qgetenv("TARVOLIN_SOURCE_DIR").isEmpty())
         qputenv("TARVOLIN_SOURCE_DIR", TARVOLIN_SOURCE_DIR_DEFAULT);
+    // The program keeps its own settings under the user's configuration folder: tests get a
+    // folder of their own, so neither the user's settings nor another test's reach them.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
     setUpApplication();
     ::testing::InitGoogleTest(&argc, argv);

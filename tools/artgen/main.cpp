@@ -623,6 +623,18 @@ QImage icon()
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The disc at a desktop icon size, drawn at that size rather than scaled from the 32 pixels.
+QImage desktopIcon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    const int margin = std::max(1, size / 32);
+    p.drawImage(QPoint(margin, margin), discImage(size - 2 * margin, 35, size <= 32));
+    p.end();
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
 // The program's own picture format: a small header and the pixels as drawn (the 256-colour
 // pictures expanded), so the program's start-up decodes nothing and asks no image plugin.
 bool writeArt(const QImage& drawn, QIODevice& out)
@@ -676,5 +688,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3 && ok; ++i)
         ok = save(pictures[i], out, (std::string(names[i]) + ".art").c_str()) &&
              save(pictures[i], out, (std::string(names[i]) + ".png").c_str());
+    // The desktop's menu and task switcher ask for the icon at these sizes.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        ok = ok && save(desktopIcon(size), out, ("icon-" + std::to_string(size) + ".png").c_str());
     return ok ? 0 : 1;
 }

@@ -1,0 +1,175 @@
+// Reading long guides: finding a word in the text on show, its size, and a fixed-width face
+// for the maps and tables that guides draw in characters. None of it changes Text6's value.
+#include "form1.h"
+
+#include "common/text_search.h"
+#include "document_view.h"
+#include "find_window.h"
+#include "platform/message_box.h"
+#include "platform/screen.h"
+#include "platform/settings_file.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QWheelEvent>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr qreal kDeclaredPoints = 9.75;
+// The sizes Ctrl+Plus and Ctrl+Minus step through.
+constexpr std::array<qreal, 15> kPointSteps = {6, 7, 8, 9, 9.75, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36};
+const QString kSizeKey = QStringLiteral("Text6/pointSize");
+const QString kFixedKey = QStringLiteral("Text6/fixedWidth");
+
+qreal steppedSize(qreal now, int direction)
+{
+    if (direction > 0) {
+        for (qreal s : kPointSteps)
+            if (s > now + 0.01)
+                return s;
+        return kPointSteps.back();
+    }
+    for (auto it = kPointSteps.rbegin(); it != kPointSteps.rend(); ++it)
+        if (*it < now - 0.01)
+            return *it;
+    return kPointSteps.front();
+}
+
+} // namespace
+
+void Form1::connectReading()
+{
+    m_declaredText6Font = ui.Text6->font();
+    m_textPoints = kDeclaredPoints;
+    m_fixedFace = false;
+    // A damaged or foreign settings file is the declared look.
+    const auto settings = platform::SettingsFile::load(platform::SettingsFile::defaultPath());
+    if (const auto size = settings.value(kSizeKey)) {
+        bool ok = false;
+        const qreal points = size->toDouble(&ok);
+        if (ok && points >= kPointSteps.front() && points <= kPointSteps.back())
+            m_textPoints = points;
+    }
+    if (const auto fixed = settings.value(kFixedKey))
+        m_fixedFace = *fixed == QLatin1String("true");
+    applyReadingLook();
+
+    const auto shortcut = [this](const QKeySequence& keys, auto handler) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence::Find, [this] { showFind(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { findAgain(false); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { stepTextSize(+1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { stepTextSize(+1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { stepTextSize(-1); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { stepTextSize(0); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { toggleFixedFace(); });
+    ui.Text6->viewport()->installEventFilter(this);
+}
+
+void Form1::applyReadingLook()
+{
+    QFont f = m_fixedFace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : m_declaredText6Font;
+    f.setPointSizeF(m_textPoints);
+    ui.Text6->setFont(f);
+}
+
+void Form1::saveReadingLook()
+{
+    const QString path = platform::SettingsFile::defaultPath();
+    auto settings = platform::SettingsFile::load(path);
+    settings.setValue(kSizeKey, QString::number(m_textPoints));
+    settings.setValue(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));
+    // A look that cannot be kept is still the look of this run.
+    (void)settings.save(path);
+}
+
+void Form1::stepTextSize(int direction)
+{
+    const qreal next = direction == 0 ? kDeclaredPoints : steppedSize(m_textPoints, direction);
+    if (std::abs(next - m_textPoints) < 0.01)
+        return;
+    m_textPoints = next;
+    applyReadingLook();
+    saveReadingLook();
+}
+
+void Form1::toggleFixedFace()
+{
+    m_fixedFace = !m_fixedFace;
+    applyReadingLook();
+    saveReadingLook();
+}
+
+bool Form1::readingWheel(QEvent* e)
+{
+    if (e->type() != QEvent::Wheel)
+        return false;
+    auto* wheel = static_cast<QWheelEvent*>(e);
+    if (!(wheel->modifiers() & Qt::ControlModifier))
+        return false;
+    // A wheel turns in notches of 120; touchpads send parts of one, which add up.
+    m_wheelTurn += wheel->angleDelta().y();
+    while (std::abs(m_wheelTurn) >= 120) {
+        stepTextSize(m_wheelTurn > 0 ? +1 : -1);
+        m_wheelTurn -= m_wheelTurn > 0 ? 120 : -120;
+    }
+    return true;
+}
+
+FindWindow* Form1::findWindow() const { return m_find; }
+
+void Form1::showFind()
+{
+    if (!m_find) {
+        m_find = new FindWindow(this);
+        connect(m_find, &FindWindow::findRequested, this, [this](bool backwards) { findAgain(backwards); });
+        // Off the text it searches: under the main window where the screen has room, else
+        // over the window's lower half, which holds the list and the game's details.
+        const QRect main = frameGeometry();
+        const QSize size = m_find->frameGeometry().size();
+        const int below = main.bottom() + 8;
+        const int top = below + size.height() <= platform::screen().size().height()
+                            ? below
+                            : main.bottom() - size.height() - 8;
+        m_find->move(main.right() - size.width() - 8, top);
+    }
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    m_find->textBox->setFocus();
+    m_find->textBox->selectAll();
+}
+
+void Form1::findAgain(bool backwards)
+{
+    if (!m_find || m_find->textBox->text().isEmpty()) {
+        showFind();
+        return;
+    }
+    DocumentView* view = ui.Text6;
+    const QString text = view->text();
+    common::SearchRequest request;
+    request.needle = m_find->textBox->text();
+    request.matchCase = m_find->matchCase->isChecked();
+    request.direction = backwards ? common::SearchDirection::Backward : common::SearchDirection::Forward;
+    const bool marked = view->selectionLength() > 0;
+    // After the match on show, or from the top (the end, going back) when there is none.
+    const qsizetype from = backwards ? (marked ? view->selectionStart() : text.size())
+                                     : (marked ? view->selectionStart() + 1 : 0);
+    const auto hit = common::findWrapping(text, from, request);
+    if (!hit) {
+        view->setSelection(0, 0);
+        platform::MsgBox(QStringLiteral("Cannot find \"") + request.needle + QStringLiteral("\""));
+        return;
+    }
+    view->setSelection(*hit, request.needle.size());
+    view->scrollToOffset(*hit);
+}
