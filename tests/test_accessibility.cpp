@@ -5,6 +5,7 @@
 #include "document_view.h"
 #include "form1_window.h"
 #include "form2_window.h"
+#include "form3_window.h"
 #include "form4_window.h"
 #include "form5_window.h"
 #include "form6_window.h"
@@ -250,6 +251,21 @@ TEST(Accessibility, EveryControlOfEveryWindowHasItsRoleNameAndDescription)
             if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
                 EXPECT_TRUE(listed.contains(w->objectName())) << decl.window << "." << w->objectName().toStdString();
             }
+    }
+}
+
+TEST(Accessibility, EveryWindowHasAName)
+{
+    // The hex-editor dialog shows no caption, and the splash no title bar: a listener still hears
+    // what they are.
+    const std::pair<std::function<std::unique_ptr<QWidget>()>, const char*> windows[] = {
+        {maker<Form1Window>(), "Tarvolin CD '96"}, {maker<Form2Window>(), "Printing ..."},
+        {maker<Form3Window>(), "Tarvolin CD '96"}, {maker<Form4Window>(), "Publisher Listing"},
+        {maker<Form5Window>(), "Install Hex Editor"}, {maker<Form6Window>(), "Utility"},
+    };
+    for (const auto& [make, name] : windows) {
+        const std::unique_ptr<QWidget> w = make();
+        EXPECT_EQ(nameOf(w.get()), name) << w->objectName().toStdString();
     }
 }
 
