@@ -14,8 +14,8 @@ packages=(
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
-  fonts-dejavu-core fonts-liberation2 qt6-base-private-dev
-  at-spi2-core dbus-daemon libglib2.0-bin
+  fonts-dejavu-core libfontconfig-dev time
+  fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
 )
 
 install_missing() {

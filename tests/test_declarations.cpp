@@ -389,6 +389,33 @@ TEST_F(Declarations, DefaultButtonsAndPlainLists)
     EXPECT_TRUE(form1.ui.List1->uniformItemSizes());
 }
 
+TEST_F(Declarations, EnterPressesNoButtonOfTheWindowsWithoutADefault)
+{
+    // Qt would make a dialog's first button its default once shown; these two declare none.
+    Form2Window form2;
+    Form4Window form4;
+    form4.ui.List2->addItems({"Quillon Soft", "D'Arcy & Sons"});
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&form2, &form4}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        int pressed = 0;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+            QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        }
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QWidget* target = dialog == &form4 ? static_cast<QWidget*>(form4.ui.List2) : dialog;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pressed, 0);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        dialog->hide();
+    }
+}
+
 TEST_F(Declarations, EscapeLeavesEveryDialogOpen)
 {
     Form2Window form2;
