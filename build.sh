@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
+  fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
 )
 
 install_missing() {
