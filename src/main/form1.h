@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/form5.h"
 #include "dialogs/form6.h"
 #include "form1_window.h"
 #include "form3_window.h"
@@ -73,4 +74,13 @@ private:
     QPointer<Form3Window> m_splash;
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;
+
+    // The hex-editor kit installer, opened from the Hexeditor menu item (form1_copy.cpp).
+public:
+    Form5* hexInstaller() const { return m_form5; }
+
+private:
+    void connectCopy();
+    void Hexeditor_Click();
+    QPointer<Form5> m_form5;
 };
