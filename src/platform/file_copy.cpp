@@ -72,10 +72,17 @@ bool copyData(int in, int out)
 #ifdef Q_OS_LINUX
     constexpr size_t kChunk = size_t(1) << 30;
     bool kernel = true;
+    bool copied = false;
     while (kernel) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-        if (n > 0)
+        if (n > 0) {
+            copied = true;
             continue;
+        }
+        // The kernel stops at the size the file reports; a file that reports a size and has
+        // been copied to it is at its end.
+        if (n == 0 && copied)
+            return true;
         if (n == 0)
             break;
         if (errno == EINTR)
@@ -100,20 +107,52 @@ bool copyData(int in, int out)
         return false;
     }
 #endif
-    constexpr ssize_t kBuffer = 256 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    char buffer[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), kBuffer);
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
         if (n == 0)
             return true;
-        if (!writeAll(out, buffer.get(), n))
+        if (!writeAll(out, buffer, n))
             return false;
     }
 }
+
+#ifdef Q_OS_LINUX
+
+enum class NewFile { Copied, Failed, Unsupported };
+
+NewFile copyAsNewFile(int in, int dir, const char* target)
+{
+    const int out = retryOpenAt(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (out < 0)
+        return NewFile::Unsupported;  // a file system without unnamed files
+    if (!copyData(in, out)) {
+        ::close(out);
+        return NewFile::Failed;
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(out);
+    bool linked = ::linkat(AT_FDCWD, self.constData(), dir, target, AT_SYMLINK_FOLLOW) == 0;
+    if (!linked && errno == ENOENT)  // no /proc: newer kernels let the opener link it directly
+        linked = ::linkat(out, "", dir, target, AT_EMPTY_PATH) == 0;
+    const int linkError = linked ? 0 : errno;
+    // A failed close can mean data that never reached the file; the name goes again.
+    if (::close(out) != 0 && linked) {
+        ::unlinkat(dir, target, 0);
+        return NewFile::Failed;
+    }
+    if (linked)
+        return NewFile::Copied;
+    // The name appeared meanwhile, or linking is not allowed here: the named way decides.
+    return linkError == EEXIST || linkError == EPERM || linkError == ENOENT || linkError == EOPNOTSUPP
+               ? NewFile::Unsupported
+               : NewFile::Failed;
+}
+
+#endif
 
 #endif
 
@@ -141,6 +180,14 @@ DirectoryListing listDirectory(const QString& hostPath)
     out.files = dir.entryList(QDir::Files, order);
     out.directories = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, order);
     return out;
+}
+
+CopyTarget::~CopyTarget()
+{
+#ifndef Q_OS_WIN
+    if (m_dirHandle >= 0)
+        ::close(m_dirHandle);
+#endif
 }
 
 CopyTarget::CopyTarget(const QString& hostDirectory) : m_dir(hostDirectory)
@@ -173,7 +220,7 @@ QString CopyTarget::existingName(const QString& name) const
         return *it;
     if (const auto it = m_folded.constFind(name.toCaseFolded()); it != m_folded.cend())
         return *it;
-    return name;
+    return {};
 }
 
 bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
@@ -184,7 +231,8 @@ bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
     const std::unique_ptr<QFile> in = openRegularFile(sourceHostPath);
     if (!in)
         return false;
-    const QString finalName = existingName(name);
+    const QString existing = existingName(name);
+    const QString finalName = existing.isEmpty() ? name : existing;
 
 #ifdef Q_OS_WIN
     QSaveFile out(QDir(m_dir).filePath(finalName));
@@ -204,53 +252,66 @@ bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
     if (!out.commit())
         return false;
 #else
-    const QByteArray dirName = QFile::encodeName(m_dir);
-    int dir;
-    do {
-        dir = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (dir < 0 && errno == EINTR);
-    if (dir < 0)
-        return false;
+    if (m_dirHandle < 0) {
+        const QByteArray dirName = QFile::encodeName(m_dir);
+        do {
+            m_dirHandle = ::open(dirName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (m_dirHandle < 0 && errno == EINTR);
+        if (m_dirHandle < 0)
+            return false;
+    }
+    const int dir = m_dirHandle;
     const QByteArray target = QFile::encodeName(finalName);
 
     // A read-only file is not replaced, as neither the desktop's copy nor cp replaces one; a
-    // replaced file keeps its permissions.
+    // replaced file keeps its permissions. A name the listing does not hold is a new file.
     struct stat old {};
-    bool replacing = ::fstatat(dir, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    bool replacing = !existing.isEmpty() && ::fstatat(dir, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && (S_ISDIR(old.st_mode) ||
-                      (S_ISREG(old.st_mode) && ::faccessat(dir, target.constData(), W_OK, AT_EACCESS) != 0))) {
-        ::close(dir);
+                      (S_ISREG(old.st_mode) && ::faccessat(dir, target.constData(), W_OK, AT_EACCESS) != 0)))
         return false;
-    }
     replacing = replacing && S_ISREG(old.st_mode);
+
+#ifdef Q_OS_LINUX
+    // A new file is written with no name at all and given its name once complete: nothing
+    // partial can ever be seen, even after a crash, and the directory changes once, not twice.
+    if (!replacing) {
+        switch (copyAsNewFile(in->handle(), dir, target.constData())) {
+        case NewFile::Copied:
+            remember(finalName);
+            return true;
+        case NewFile::Failed:
+            return false;
+        case NewFile::Unsupported:
+            break;
+        }
+    }
+#endif
 
     // A hidden name of our own beside the final one: the rename stays within one directory,
     // and the desktop's lists never show it.
+    static const QByteArray prefix = ".tarvolin-" + QByteArray::number(qint64(::getpid())) + '-';
     static unsigned counter = 0;
     QByteArray temporary;
     int out = -1;
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-        temporary = ".tarvolin-" + QByteArray::number(qint64(::getpid())) + '-' +
-                    QByteArray::number(++counter) + ".tmp";
+        temporary = prefix + QByteArray::number(++counter) + ".tmp";
         out = retryOpenAt(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (out < 0 && errno != EEXIST)
             break;
     }
-    if (out < 0) {
-        ::close(dir);
+    if (out < 0)
         return false;
-    }
     bool ok = copyData(in->handle(), out);
     if (ok && replacing)
         ok = ::fchmod(out, old.st_mode & 0777) == 0;
     // A failed close can mean data that never reached the file.
     ok = (::close(out) == 0) && ok;
     ok = ok && ::renameat(dir, temporary.constData(), dir, target.constData()) == 0;
-    if (!ok)
+    if (!ok) {
         ::unlinkat(dir, temporary.constData(), 0);
-    ::close(dir);
-    if (!ok)
         return false;
+    }
 #endif
     remember(finalName);
     return true;

@@ -30,16 +30,21 @@ DirectoryListing listDirectory(const QString& hostPath);
 class CopyTarget {
 public:
     explicit CopyTarget(const QString& hostDirectory);
+    ~CopyTarget();
+    CopyTarget(const CopyTarget&) = delete;
+    CopyTarget& operator=(const CopyTarget&) = delete;
 
     // The source, opened only if it is a regular file and without waiting, copied to `name`
     // (one component). False when anything failed; the directory then holds what it held.
     bool copyIn(const QString& sourceHostPath, const QString& name);
 
 private:
+    // The entry that name stands for, or empty when the listing holds none.
     QString existingName(const QString& name) const;
     void remember(const QString& name);
 
     QString m_dir;
+    int m_dirHandle = -1;  // opened on the first copy, kept for the rest
     QHash<QString, QString> m_exact;   // real names
     QHash<QString, QString> m_folded;  // name without trailing blanks/dots, case-folded -> real
 };
