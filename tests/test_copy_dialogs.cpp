@@ -402,6 +402,12 @@ TEST_F(Dialogs, TheCopierCopiesLastToFirstWithTheSelectionClimbing)
         // The sources vanish after listing, so the failure message shows the order they were tried.
         for (const char* name : {"a.exe", "b.dat", "C.TXT", "velma.txt"})
             QFile::remove(w.disk.cd(QString("utility/TOOL/") + name));
+        // As a user leaves it: an entry clicked, the list holding the focus.
+        dialog.ui.File1->setFocus();
+        QTest::mouseClick(dialog.ui.File1->viewport(), Qt::LeftButton, {},
+                          dialog.ui.File1->visualItemRect(dialog.ui.File1->item(1)).center());
+        ASSERT_EQ(dialog.ui.File1->selectedItems().size(), 1);
+        selected.clear();
         dialog.ui.Copyfiles->click();
         QObject::disconnect(watch);
         EXPECT_TRUE(dialog.isVisible());
