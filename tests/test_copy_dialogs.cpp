@@ -149,6 +149,15 @@ TEST_F(Kit, TheListsFindTheDirectoryInAnyCase)
     EXPECT_EQ(form.ui.Text2->text(), "C:\\VELMARO\\SAVES\\hexedit");
 }
 
+TEST_F(Kit, AHostPathInstallDirIsShownInTheFormOfItsDrive)
+{
+    common::InstallDir = disk.install("alpha") + "/";
+    Form5 form;
+    EXPECT_EQ(form.drive(), u'C');
+    EXPECT_EQ(form.dirPath(), "C:\\VELMARO\\alpha");
+    EXPECT_EQ(form.ui.Text2->text(), "C:\\VELMARO\\alpha\\hexedit");
+}
+
 TEST_F(Kit, OpeningADirectoryPutsItsPathInTheBoxWithoutHexedit)
 {
     Form5 form;
