@@ -269,6 +269,11 @@ TEST_F(Kit, ControlsSayWhatTheyAreToAScreenReader)
     const QListWidgetItem* saves = form.ui.Dir1->item(3);
     EXPECT_EQ(saves->text(), "SAVES");
     EXPECT_EQ(saves->data(Qt::AccessibleDescriptionRole).toString(), "C:\\VELMARO\\SAVES");
+    // The caption above the box is its label.
+    bool labelled = false;
+    for (const auto& [other, relation] : box->relations(QAccessible::Label))
+        labelled = labelled || other->object() == form.ui.Label2;
+    EXPECT_TRUE(labelled);
     QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(form.ui.Drive1);
     EXPECT_TRUE(combo->text(QAccessible::Value).startsWith("c:"));
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -88,6 +89,8 @@ Form5::Form5(QWidget* parent) : Form5Window(parent)
     new CentreOnActivation(this);
     ui.Dir1->setItemDelegate(new IndentedEntries(ui.Dir1));
     ui.Dir1->installEventFilter(this);
+    // A screen reader names the box by the caption above it.
+    ui.Label2->setBuddy(ui.Text2);
     connect(ui.Drive1, &QComboBox::currentIndexChanged, this, &Form5::Drive1_Change);
     connect(ui.Dir1, &QListWidget::itemDoubleClicked, this, &Form5::openDirectoryEntry);
     connect(ui.Command2, &QPushButton::clicked, this, &Form5::Command2_Click);

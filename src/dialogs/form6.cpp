@@ -7,6 +7,7 @@
 #include "platform/file_copy.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,8 @@ Form6::Form6(QWidget* parent) : Form6Window(parent)
 {
     setModal(true);
     new CentreOnActivation(this);
+    // A screen reader names the list by the caption above it.
+    ui.Label1->setBuddy(ui.File1);
     connect(ui.Copyfiles, &QPushButton::clicked, this, &Form6::Copyfiles_Click);
     connect(ui.Command1, &QPushButton::clicked, this, [this] { done(Cancelled); });
 }
