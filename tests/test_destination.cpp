@@ -377,6 +377,12 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
     EXPECT_EQ(contentOf(d + "/out/Read Me.TXT").size(), 5 * 1024 * 1024 + 7);
     EXPECT_FALSE(QFileInfo::exists(d + "/escape"));
 
+    // A file that appears after the listing was taken is still replaced, with the whole source.
+    writeFile(d + "/out/late.bin", "late");
+    EXPECT_TRUE(target.copyIn(d + "/src.bin", "late.bin"));
+    EXPECT_EQ(contentOf(d + "/out/late.bin").size(), 5 * 1024 * 1024 + 7);
+    EXPECT_EQ(everyEntry(d + "/out"), (QStringList{"Read Me.TXT", "late.bin", "new.bin"}));
+
     fs::CopyTarget missing(d + "/not-there");
     EXPECT_FALSE(missing.copyIn(d + "/src.bin", "x"));
 }

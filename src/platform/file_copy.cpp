@@ -146,10 +146,11 @@ NewFile copyAsNewFile(int in, int dir, const char* target)
     }
     if (linked)
         return NewFile::Copied;
-    // The name appeared meanwhile, or linking is not allowed here: the named way decides.
-    return linkError == EEXIST || linkError == EPERM || linkError == ENOENT || linkError == EOPNOTSUPP
-               ? NewFile::Unsupported
-               : NewFile::Failed;
+    // The name appeared meanwhile, or linking is not allowed here: the named way decides,
+    // reading the source again from its start.
+    const bool another = linkError == EEXIST || linkError == EPERM || linkError == ENOENT ||
+                         linkError == EOPNOTSUPP;
+    return another && ::lseek(in, 0, SEEK_SET) == 0 ? NewFile::Unsupported : NewFile::Failed;
 }
 
 #endif
