@@ -1,6 +1,6 @@
 #include "form6.h"
 
-#include "platform/dos_path.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -26,13 +26,18 @@ void Form6::setFileListPattern(const QString& pattern)
 void Form6::refreshFileList()
 {
     ui.File1->clear();
-    const QString host = platform::fs::hostPath(m_path);
-    if (host.isEmpty())
+    // The CD may be a directory tree or an image file; the platform lists either.
+    const auto entries = platform::fs::listDirectory(m_path);
+    if (!entries)
         return;
     // DOS "*.*" names every file, with or without an extension.
-    QString pattern = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
-    const QDir dir(host);
+    const QString pattern = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
     // Plain files only, as the desktop's file list shows them: no hidden files, and none of what
     // Linux calls system entries (pipes, sockets, devices), which a copy would wait on forever.
-    ui.File1->addItems(dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    QStringList names;
+    for (const platform::fs::DirEntry& e : *entries) {
+        if (!e.isDir && QDir::match(pattern, e.name))
+            names.append(e.name);
+    }
+    ui.File1->addItems(names);
 }

@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include "dos_path.h"
+#include "file_access.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,10 +96,20 @@ QString assembleWindows1252(const QByteArray& bytes)
 }
 
 namespace {
+std::optional<QByteArray> readCappedFromImage(const QString& host, qint64 limit, bool* tooLarge)
+{
+    ReadFailure why = ReadFailure::None;
+    std::optional<QByteArray> bytes = readFile(host, limit, &why);
+    *tooLarge = why == ReadFailure::TooLarge;
+    return bytes;
+}
+
 // The whole file, or nullopt when it cannot be read; `tooLarge` is set past the limit.
 std::optional<QByteArray> readCapped(const QString& path, qint64 limit, bool* tooLarge)
 {
     const QString host = hostPath(path);
+    if (isInImage(host))
+        return readCappedFromImage(host, limit, tooLarge);
     if (host.isEmpty() || QFileInfo(host).isDir())
         return std::nullopt;
     QFile f(host);
