@@ -1,5 +1,7 @@
 // The CD-image reader on arbitrary bytes: opening, listing every directory it can reach and
-// reading every file must end, within the image, without a fault the sanitizers see.
+// reading every file must end, within the image, without a fault the sanitizers see. The
+// input is the image from its volume descriptors on (sector 16); the system area before them
+// is never read, so the target writes it as zeros and mutations land where they matter.
 #include "platform/iso_image.h"
 
 #include <QByteArray>
@@ -54,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = memfd_create("iso", MFD_CLOEXEC);
     if (fd < 0)
         return 0;
-    if (size > 0 && write(fd, data, size) != ssize_t(size)) {
+    static const QByteArray systemArea(16 * 2048, '\0');
+    if (write(fd, systemArea.constData(), systemArea.size()) != ssize_t(systemArea.size()) ||
+        (size > 0 && write(fd, data, size) != ssize_t(size))) {
         close(fd);
         return 0;
     }

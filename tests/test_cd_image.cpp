@@ -202,7 +202,9 @@ struct Image : ::testing::Test {
         put("OVERVIEW/OTHER.TXT", "other");
         put("Utility/Level Editor Notes.text", "notes");
         put("CHEAT/TC.TXT", QByteArray(5000, 'c'));
-        const QString iso = dir.filePath(kind == ImageKind::Level1 ? "level1.iso" : "joliet.iso");
+        const QString iso = dir.filePath(kind == ImageKind::Level1   ? "level1.iso"
+                                         : kind == ImageKind::Joliet ? "joliet.iso"
+                                                                     : "rockridge.iso");
         QString log;
         EXPECT_TRUE(testing_support::makeImage(tree, iso, kind, &log)) << log.toStdString();
         return iso;
@@ -251,6 +253,13 @@ TEST_F(Image, JolietNamesAreShown)
     // Trailing dots and blanks of a name are no part of it, on either side.
     EXPECT_EQ(readAll("D:\\readme"), "read me");
     EXPECT_EQ(readAll("D:\\utility  \\Level Editor Notes.text.."), "notes");
+}
+
+TEST_F(Image, RockRidgeNamesAreShown)
+{
+    mapFromConf(make(ImageKind::RockRidge));
+    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "OVERVIEW", "README.", "Utility"}));
+    EXPECT_EQ(readAll("D:\\utility\\LEVEL EDITOR NOTES.TEXT"), "notes");
 }
 
 TEST_F(Image, PathsInsideTheImage)

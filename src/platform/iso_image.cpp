@@ -106,6 +106,48 @@ bool IsoImage::inImage(quint32 lsn, quint32 size) const
     return qint64(lsn) * ISO_BLOCKSIZE + qint64(size) <= m_imageSize;
 }
 
+// Debian's libiso9660 trusts a directory's record lengths, and may read past its buffer on a
+// record that runs over a block's end; such a directory never reaches it. The checks are the
+// standard's own: records lie within one block, a name, the XA attributes and the
+// system-use entries within their record. The caller holds the lock.
+bool IsoImage::recordsSound(const Entry& dir) const
+{
+    const qint64 bytes = (qint64(dir.size) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE * ISO_BLOCKSIZE;
+    if (!inImage(dir.lsn, quint32(bytes)) || !m_file->seek(qint64(dir.lsn) * ISO_BLOCKSIZE))
+        return false;
+    const QByteArray data = m_file->read(bytes);
+    if (data.size() != bytes)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+    qint64 at = 0;
+    while (at < bytes) {
+        const qint64 inBlock = at % ISO_BLOCKSIZE;
+        const unsigned len = p[at];
+        if (len == 0) {  // the rest of the block is unused
+            at += ISO_BLOCKSIZE - inBlock;
+            continue;
+        }
+        const unsigned nameLen = len > 32 ? p[at + 32] : 0;
+        if (len < 34 || inBlock + len > ISO_BLOCKSIZE || 33 + nameLen > len)
+            return false;
+        // System-use entries (Rock Ridge): signature, length, version, each inside the record.
+        unsigned su = 33 + nameLen + ((nameLen & 1) == 0 ? 1 : 0);
+        // CD-XA discs put 14 bytes of their own first, marked "XA" at their seventh byte.
+        if (su + 14 <= len && p[at + su + 6] == 'X' && p[at + su + 7] == 'A')
+            su += 14;
+        while (su + 4 <= len) {
+            const unsigned entry = p[at + su + 2];
+            if (p[at + su] == 0)  // padding
+                break;
+            if (entry < 4 || su + entry > len)
+                return false;
+            su += entry;
+        }
+        at += len;
+    }
+    return true;
+}
+
 std::optional<std::vector<IsoImage::Entry>> IsoImage::list(const Entry& dir) const
 {
     if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
@@ -116,6 +158,8 @@ std::optional<std::vector<IsoImage::Entry>> IsoImage::list(const Entry& dir) con
         return cached->second;
 
     std::optional<std::vector<Entry>>& listing = m_listings[dir.rawPath];
+    if (!recordsSound(dir))
+        return listing;
     CdioISO9660FileList_t* records = iso9660_ifs_readdir(m_iso, dir.rawPath.constData());
     if (!records)
         return listing;

@@ -61,6 +61,7 @@ public:
 private:
     IsoImage() = default;
     bool inImage(quint32 lsn, quint32 size) const;
+    bool recordsSound(const Entry& dir) const;
 
     QString m_fileName;
     std::unique_ptr<QFile> m_file;  // the image's data, read by extent

@@ -17,8 +17,10 @@ bool makeImage(const QString& tree, const QString& image, ImageKind kind, QStrin
     QStringList args{QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet")};
     if (kind == ImageKind::Level1)
         args << QStringLiteral("-iso-level") << QStringLiteral("1") << QStringLiteral("--norock");
-    else
+    else if (kind == ImageKind::Joliet)
         args << QStringLiteral("-J") << QStringLiteral("-R");
+    else
+        args << QStringLiteral("-R");
     args << QStringLiteral("-o") << image << tree;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
