@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sys/mman.h>
@@ -43,8 +44,14 @@ struct Walk {
                 if (got < 0 || got > qint64(e.size))
                     std::abort();
             }
-            if (!image.find(d, e.name.toLower()))
+            // Unicode's special casings (U+0130) need not come back through a simple fold.
+            bool ascii = true;
+            for (const QChar c : e.name)
+                ascii = ascii && c.unicode() < 0x80;
+            if (!image.find(d, ascii ? e.name.toLower() : e.name)) {
+                std::fprintf(stderr, "not found again: '%s'\n", e.name.toUtf8().constData());
                 std::abort();
+            }
         }
     }
 };

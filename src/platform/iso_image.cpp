@@ -148,16 +148,16 @@ bool IsoImage::recordsSound(const Entry& dir) const
     return true;
 }
 
-std::optional<std::vector<IsoImage::Entry>> IsoImage::list(const Entry& dir) const
+IsoImage::Listing IsoImage::list(const Entry& dir) const
 {
     if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
-        return std::nullopt;
+        return nullptr;
     std::lock_guard lock(m_mutex);
     const auto cached = m_listings.find(dir.rawPath);
     if (cached != m_listings.end())
         return cached->second;
 
-    std::optional<std::vector<Entry>>& listing = m_listings[dir.rawPath];
+    Listing& listing = m_listings[dir.rawPath];
     if (!recordsSound(dir))
         return listing;
     CdioISO9660FileList_t* records = iso9660_ifs_readdir(m_iso, dir.rawPath.constData());
@@ -196,7 +196,7 @@ std::optional<std::vector<IsoImage::Entry>> IsoImage::list(const Entry& dir) con
     iso9660_filelist_free(records);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    listing = std::move(entries);
+    listing = std::make_shared<const std::vector<Entry>>(std::move(entries));
     return listing;
 }
 

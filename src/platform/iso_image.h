@@ -40,9 +40,11 @@ public:
     qint64 imageSize() const { return m_imageSize; }
     const Entry& root() const { return m_root; }
 
-    // The entries of a directory, "." and ".." left out; nullopt when the directory cannot be
-    // read (its extent lies outside the image, or its records are damaged).
-    std::optional<std::vector<Entry>> list(const Entry& dir) const;
+    // The entries of a directory sorted by name, "." and ".." left out; null when the directory
+    // cannot be read (its extent lies outside the image, or its records are damaged). Each
+    // directory is read once and kept.
+    using Listing = std::shared_ptr<const std::vector<Entry>>;
+    Listing list(const Entry& dir) const;
 
     // The entry of dir that a DOS name stands for: trailing blanks and dots are no part of a
     // name; an exact match first, then one without case, ties to the lowest name.
@@ -69,7 +71,7 @@ private:
     qint64 m_imageSize = 0;
     Entry m_root;
     mutable std::mutex m_mutex;  // libiso9660 and the file position are shared by every reader
-    mutable std::map<QByteArray, std::optional<std::vector<Entry>>> m_listings;
+    mutable std::map<QByteArray, Listing> m_listings;
 };
 
 // DOS drops trailing blanks and dots from a name.
