@@ -202,6 +202,7 @@ struct Image : ::testing::Test {
         put("OVERVIEW/OTHER.TXT", "other");
         put("Utility/Level Editor Notes.text", "notes");
         put("CHEAT/TC.TXT", QByteArray(5000, 'c'));
+        put(QString::fromUtf8("DOCS/Café.txt"), "menu");
         const QString iso = dir.filePath(kind == ImageKind::Level1   ? "level1.iso"
                                          : kind == ImageKind::Joliet ? "joliet.iso"
                                                                      : "rockridge.iso");
@@ -237,7 +238,7 @@ TEST_F(Image, PlainNamesHaveNoVersionAndNoClosingDot)
 {
     const QString iso = make(ImageKind::Level1);
     EXPECT_EQ(mapFromConf(iso), "");
-    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "OVERVIEW", "README", "UTILITY"}));
+    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README", "UTILITY"}));
     EXPECT_EQ(names("D:\\utility").size(), 1);
     EXPECT_EQ(readAll("D:\\readme"), "read me");
     EXPECT_EQ(readAll("D:\\README."), "read me");
@@ -247,9 +248,11 @@ TEST_F(Image, JolietNamesAreShown)
 {
     const QString iso = make(ImageKind::Joliet);
     EXPECT_EQ(mapFromConf(iso), "");
-    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "OVERVIEW", "README.", "Utility"}));
+    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README.", "Utility"}));
     EXPECT_EQ(names("D:\\utility"), QStringList{"Level Editor Notes.text"});
     EXPECT_EQ(readAll("D:\\UTILITY\\level editor notes.TEXT"), "notes");
+    EXPECT_EQ(names("D:\\docs"), QStringList{QString::fromUtf8("Café.txt")});
+    EXPECT_EQ(readAll(QString::fromUtf8("D:\\DOCS\\CAFÉ.TXT")), "menu");
     // Trailing dots and blanks of a name are no part of it, on either side.
     EXPECT_EQ(readAll("D:\\readme"), "read me");
     EXPECT_EQ(readAll("D:\\utility  \\Level Editor Notes.text.."), "notes");
@@ -258,7 +261,7 @@ TEST_F(Image, JolietNamesAreShown)
 TEST_F(Image, RockRidgeNamesAreShown)
 {
     mapFromConf(make(ImageKind::RockRidge));
-    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "OVERVIEW", "README.", "Utility"}));
+    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README.", "Utility"}));
     EXPECT_EQ(readAll("D:\\utility\\LEVEL EDITOR NOTES.TEXT"), "notes");
 }
 
@@ -384,7 +387,7 @@ TEST_F(Image, ALoopOfDirectoriesEnds)
     const QString file = dir.filePath("loop.iso");
     ASSERT_TRUE(testing_support::writeFile(file, bytes));
     EXPECT_EQ(mapFromConf(file), "");
-    EXPECT_EQ(names("D:\\cheat\\cheat\\cheat"), (QStringList{"CHEAT", "OVERVIEW", "README", "UTILITY"}));
+    EXPECT_EQ(names("D:\\cheat\\cheat\\cheat"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README", "UTILITY"}));
     const QString copy = fs::materialise("D:\\");
     EXPECT_FALSE(copy.isEmpty());
     EXPECT_EQ(QFile(copy + "/OVERVIEW/TOOL.TXT").size(), 4);
