@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -403,6 +405,42 @@ TEST_F(Image, OpenedOnceAndSharedByCopiesOfTheMap)
     other.set(u'D', dir.path());
     EXPECT_FALSE(other.isImage(u'D'));
     EXPECT_EQ(other.image(u'D'), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The copies handed to other programs go with the program: a child run of this test binary
+// materialises a file and says where; once it has ended the copy's directory is gone.
+TEST(ImageCopies, GoWhenTheProgramEnds)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_IMAGE"); !child.isEmpty()) {
+        fs::DriveMap map;
+        map.setImage(u'D', QFile::decodeName(child));
+        fs::setDriveMap(map);
+        std::printf("copy=%s\n", QFile::encodeName(fs::materialise("D:\\help.txt")).constData());
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(testing_support::writeFile(dir.filePath("tree/HELP.TXT"), "help"));
+    const QString iso = dir.filePath("cd.iso");
+    ASSERT_TRUE(testing_support::makeImage(dir.filePath("tree"), iso, ImageKind::Level1));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARVOLIN_TEST_CHILD_IMAGE", iso);
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ImageCopies.GoWhenTheProgramEnds"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const qsizetype at = out.indexOf("copy=");
+    ASSERT_GE(at, 0) << out.toStdString();
+    const QString copy = out.mid(at + 5).section('\n', 0, 0);
+    ASSERT_TRUE(copy.endsWith("/D/HELP.TXT")) << copy.toStdString();
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(copy.section('/', 0, -3)));
 }
 
 } // namespace
