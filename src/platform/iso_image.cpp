@@ -175,7 +175,8 @@ IsoImage::Listing IsoImage::list(const Entry& dir) const
         const QByteArray raw(st->filename);
         // libiso9660 finds a path's directories by their first record of that name; later
         // twins are never what a path names.
-        if (!rawSeen.insert(raw).second)
+        // libiso9660 names directories by paths of these names, so a '/' in one is damage.
+        if (raw.isEmpty() || raw.contains('/') || !rawSeen.insert(raw).second)
             continue;
         QString name;
         if (joliet || st->rr.b3_rock == yep)
