@@ -2,6 +2,7 @@
 #include "common/destination.h"
 #include "dialogs/copy_dialog.h"
 #include "platform/dos_path.h"
+#include "platform/file_access.h"
 #include "platform/file_copy.h"
 #include "support/doubles.h"
 #include "support/fixtures.h"
@@ -400,10 +401,14 @@ TEST(DirectoryListing, PlainFilesAndSubdirectoriesWithoutCase)
     ::mkfifo(QFile::encodeName(d + "/pipe").constData(), 0600);
     ::symlink("b.txt", QFile::encodeName(d + "/link.txt").constData());
     ::symlink("nowhere", QFile::encodeName(d + "/broken").constData());
-    const fs::DirectoryListing listing = fs::listDirectory(d);
-    EXPECT_EQ(listing.files, (QStringList{"A.TXT", "b.txt", "link.txt"}));
-    EXPECT_EQ(listing.directories, (QStringList{"apple", "Sub"}));
-    EXPECT_TRUE(fs::listDirectory(d + "/none").files.isEmpty());
+    const auto listing = fs::listDirectory(d);
+    ASSERT_TRUE(listing);
+    QStringList files, directories;
+    for (const fs::DirEntry& e : *listing)
+        (e.isDir ? directories : files) << e.name;
+    EXPECT_EQ(files, (QStringList{"A.TXT", "b.txt", "link.txt"}));
+    EXPECT_EQ(directories, (QStringList{"apple", "Sub"}));
+    EXPECT_FALSE(fs::listDirectory(d + "/none"));
 }
 
 } // namespace

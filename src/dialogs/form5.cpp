@@ -4,6 +4,7 @@
 #include "common/contracts.h"
 #include "copy_dialog.h"
 #include "platform/dos_path.h"
+#include "platform/file_access.h"
 #include "platform/file_copy.h"
 
 #include <QComboBox>
@@ -199,8 +200,11 @@ void Form5::fillDirectories(const QString& host)
         current = add(open, names[i], path, int(i + 1));
     }
     const QString prefix = names.isEmpty() ? root : m_dirPath + u'\\';
-    for (const QString& sub : platform::fs::listDirectory(host).directories)
-        add(closed, sub, prefix + sub, int(names.size() + 1));
+    if (const auto entries = platform::fs::listDirectory(host)) {
+        for (const platform::fs::DirEntry& sub : *entries)
+            if (sub.isDir)
+                add(closed, sub.name, prefix + sub.name, int(names.size() + 1));
+    }
     ui.Dir1->setCurrentItem(current);
 }
 

@@ -5,6 +5,7 @@
 #include "copy_dialog.h"
 #include "platform/dos_path.h"
 #include "platform/file_copy.h"
+#include "platform/file_access.h"
 
 #include <QDir>
 #include <QLabel>
@@ -39,16 +40,18 @@ void Form6::setFileListPattern(const QString& pattern)
 void Form6::refreshFileList()
 {
     ui.File1->clear();
+    // The CD may be a directory tree or an image file; the platform lists either.
+    const auto entries = platform::fs::listDirectory(m_path);
+    if (!entries)
+        return;
+    // DOS "*.*" names every file, with or without an extension.
+    const QString pattern = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
     // Plain files only, as the desktop's file list shows them: no hidden files, and none of what
     // Linux calls system entries (pipes, sockets, devices), which a copy would wait on forever.
-    QStringList names = platform::fs::listDirectory(platform::fs::hostPath(m_path)).files;
-    // DOS "*.*" names every file, with or without an extension.
-    if (m_pattern != QLatin1String("*.*") && m_pattern != QLatin1String("*")) {
-        QStringList matching;
-        for (const QString& name : names)
-            if (QDir::match(m_pattern, name))
-                matching << name;
-        names = matching;
+    QStringList names;
+    for (const platform::fs::DirEntry& e : *entries) {
+        if (!e.isDir && QDir::match(pattern, e.name))
+            names.append(e.name);
     }
     ui.File1->addItems(names);
 }

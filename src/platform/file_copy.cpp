@@ -1,5 +1,7 @@
 #include "file_copy.h"
 
+#include "file_access.h"
+
 #include "regular_file.h"
 
 #include <QDir>
@@ -169,20 +171,6 @@ bool makeDirectory(const QString& hostPath)
     return !hostPath.isEmpty() && QDir().mkdir(hostPath);
 }
 
-DirectoryListing listDirectory(const QString& hostPath)
-{
-    DirectoryListing out;
-    if (hostPath.isEmpty())
-        return out;
-    // Without QDir::System and QDir::Hidden: pipes, sockets, devices, broken links and hidden
-    // entries stay out, as the desktop's lists never showed them.
-    const QDir dir(hostPath);
-    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
-    out.files = dir.entryList(QDir::Files, order);
-    out.directories = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, order);
-    return out;
-}
-
 CopyTarget::~CopyTarget()
 {
 #ifndef Q_OS_WIN
@@ -229,7 +217,10 @@ bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
     const QString name = stripTrailing(rawName);
     if (m_dir.isEmpty() || !isOneComponent(name))
         return false;
-    const std::unique_ptr<QFile> in = openRegularFile(sourceHostPath);
+    // A file inside a CD image is copied from its private copy, which is a regular file the
+    // kernel can copy from like any other.
+    const QString source = isInImage(sourceHostPath) ? materialise(sourceHostPath) : sourceHostPath;
+    const std::unique_ptr<QFile> in = openRegularFile(source);
     if (!in)
         return false;
     const QString existing = existingName(name);

@@ -1,6 +1,6 @@
 #pragma once
-// Copying files into a directory, making one directory level, and listing a directory the way
-// the desktop's file and directory lists show it. All paths here are host paths.
+// Copying files into a directory and making one directory level. All paths here are host
+// paths. (Listing a directory, on disk or in a CD image, is file_access.h's.)
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,15 +11,6 @@ bool isDirectory(const QString& hostPath);
 
 // Makes one directory; its parent must exist. True when it was made.
 bool makeDirectory(const QString& hostPath);
-
-// What the file and directory lists show of a directory: plain files (a link to one counts)
-// and subdirectories, no hidden entries, no pipes, sockets or devices, each sorted by name
-// without regard to case. Empty when the directory cannot be read.
-struct DirectoryListing {
-    QStringList files;
-    QStringList directories;
-};
-DirectoryListing listDirectory(const QString& hostPath);
 
 // Copies files into one existing directory. A copy is written under a temporary name in that
 // directory and renamed over the old file only once complete, so a failed or interrupted copy
