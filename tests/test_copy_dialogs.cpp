@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "support/time_limit.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -35,14 +36,7 @@ using testing_support::MainWindow;
 using testing_support::writeFile;
 namespace fs = platform::fs;
 
-// A modal dialog that stayed open would hang the suite; past the limit the process dies.
-class TimeLimit {
-public:
-    explicit TimeLimit(unsigned seconds) { ::alarm(seconds); }
-    ~TimeLimit() { ::alarm(0); }
-    TimeLimit(const TimeLimit&) = delete;
-    TimeLimit& operator=(const TimeLimit&) = delete;
-};
+using testing_support::TimeLimit;
 
 // Runs `act` once the modal dialog that `open` starts is up; whatever it leaves open is then
 // closed, so a failing test cannot hang in exec().

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include "support/time_limit.h"
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -26,14 +27,7 @@ using testing_support::Installation;
 using testing_support::writeFile;
 namespace fs = platform::fs;
 
-// A copy that waits on a pipe would hang the suite; past the limit the process dies instead.
-class TimeLimit {
-public:
-    explicit TimeLimit(unsigned seconds) { ::alarm(seconds); }
-    ~TimeLimit() { ::alarm(0); }
-    TimeLimit(const TimeLimit&) = delete;
-    TimeLimit& operator=(const TimeLimit&) = delete;
-};
+using testing_support::TimeLimit;
 
 QByteArray contentOf(const QString& hostPath)
 {
