@@ -699,6 +699,32 @@ TEST_F(Image, DamagedRecordsAreMissingFiles)
     (void)fs::listDirectory("D:\\cheat");
 }
 
+// A copy out of an image whose file cannot be read fails for that file alone, and the file of
+// that name already in the destination stays as it was.
+TEST_F(Image, ACopyOfADamagedFileFailsAloneAndKeepsTheOldFile)
+{
+    const QString iso = make(ImageKind::Level1);
+    QFile in(iso);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    in.close();
+    const qint64 tc = testing_support::directoryRecordOffset(bytes, "TC.TXT;1");
+    ASSERT_GT(tc, 0);
+    bytes[tc + 5] = '\x7f';  // the file's extent far past the image's end
+    const QString damaged = dir.filePath("damaged.iso");
+    ASSERT_TRUE(testing_support::writeFile(damaged, bytes));
+    EXPECT_EQ(mapFromConf(damaged), "");
+    const QString target = dir.filePath("dest");
+    ASSERT_TRUE(testing_support::writeFile(target + "/tc.txt", "old cheats"));
+    const QStringList failed = common::CopyFilesTo(
+        target, {{"D:\\cheat\\tc.txt", "TC.TXT"}, {"D:\\overview\\tool.txt", "TOOL.TXT"}});
+    EXPECT_EQ(failed, QStringList{"TC.TXT"});
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"TOOL.TXT", "tc.txt"}));
+    EXPECT_EQ(contents(target + "/tc.txt"), "old cheats");
+    EXPECT_EQ(contents(target + "/TOOL.TXT"), "tool");
+}
+
 // A directory whose record points at its parent: copying it whole still ends.
 TEST_F(Image, ALoopOfDirectoriesEnds)
 {
