@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -169,12 +171,28 @@ bool copyDirectory(const IsoImage& image, const IsoImage::Entry& dir, const QStr
     return ok;
 }
 
+// The directory under the copies' root that holds one image's copies: the drive's letter, and
+// a number for every image after the first, so that a later image on the same letter never
+// finds the copies of an earlier one.
+QString imageDirectory(const InImage& at)
+{
+    static std::map<std::weak_ptr<const IsoImage>, QString, std::owner_less<>> names;
+    auto it = names.find(at.image);
+    if (it == names.end()) {
+        QString name(at.letter);
+        if (!names.empty())
+            name += u'-' + QString::number(names.size() + 1);
+        it = names.emplace(at.image, name).first;
+    }
+    return it->second;
+}
+
 QString copyTarget(const InImage& at)
 {
     const QString root = copiesRoot();
     if (root.isEmpty())
         return {};
-    QString path = root + u'/' + at.letter;
+    QString path = root + u'/' + imageDirectory(at);
     // The names as the image holds them, so the copy has the CD's own layout.
     std::optional<IsoImage::Entry> step = at.image->root();
     for (const QString& name : at.relative.split(u'/', Qt::SkipEmptyParts)) {
