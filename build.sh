@@ -13,9 +13,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
+  libiso9660-dev xorriso
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
+  fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
 )
 
 install_missing() {

@@ -4,11 +4,10 @@
 
 #include "common/app_values.h"
 #include "common/contracts.h"
-#include "platform/dos_path.h"
+#include "platform/file_access.h"
 #include "platform/message_box.h"
 #include "platform/pointer.h"
 #include "platform/program_start.h"
-#include "platform/regular_file.h"
 
 #include <QAction>
 #include <QFile>
@@ -37,8 +36,8 @@ void Form1::connectLaunches()
 bool Form1::openHelpText(const QString& name)
 {
     const QString path = CdRoot + name;
-    // Opened and closed at once: this only proves the file can be read.
-    if (!platform::fs::openRegularFile(platform::fs::hostPath(path)))
+    // Opened and closed at once: this only proves the file can be read, on disk or in an image.
+    if (!platform::fs::openForReading(path))
         return false;
     return platform::programs().shell(QStringLiteral("notepad ") + path, kNormalFocus);
 }

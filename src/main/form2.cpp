@@ -5,8 +5,6 @@
 
 Form2::Form2(QWidget* parent) : Form2Window(parent)
 {
-    ui.Label1->setAccessibleDescription(QStringLiteral("Start of the print progress scale"));
-    ui.Label2->setAccessibleDescription(QStringLiteral("End of the print progress scale"));
     connect(ui.Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
 }
 

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "application_setup.h"
 #include "form1.h"
 #include "platform/font_warm_up.h"
 #include "program_style.h"
@@ -14,6 +15,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     installProgramStyle();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     fonts.wait();
+    setUpApplication();
     Form1 form1;
     form1.Form_Load();
     form1.show();

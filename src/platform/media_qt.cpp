@@ -1,12 +1,10 @@
 #include "media_qt.h"
 
-#include "dos_path.h"
-#include "regular_file.h"
+#include "file_access.h"
 #include "private_files.h"
 #include "sound/sound_module.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QIODevice>
 #include <QLibrary>
 #include <QTimer>
@@ -32,7 +30,7 @@ struct WavLayout {
     qint64 dataSize = 0;
 };
 
-bool readExactly(QFile& file, char* into, qint64 size)
+bool readExactly(QIODevice& file, char* into, qint64 size)
 {
     qint64 got = 0;
     while (got < size) {
@@ -74,7 +72,7 @@ std::optional<SampleFormat> pcmFormat(const QByteArray& fmt)
 
 // Walks the RIFF chunks to "fmt " and "data". A data chunk that claims more than the file
 // holds (a cut-off copy, a streaming header) plays what is there.
-std::optional<WavLayout> readLayout(QFile& file)
+std::optional<WavLayout> readLayout(QIODevice& file)
 {
     char head[12];
     if (!readExactly(file, head, 12) || qstrncmp(head, "RIFF", 4) != 0 ||
@@ -115,7 +113,7 @@ std::optional<WavLayout> readLayout(QFile& file)
 // The samples of the data chunk, read from the open file as the sound device asks for them.
 class WavSamples final : public QIODevice {
 public:
-    WavSamples(std::unique_ptr<QFile> file, const WavLayout& layout, QObject* parent)
+    WavSamples(std::unique_ptr<QIODevice> file, const WavLayout& layout, QObject* parent)
         : QIODevice(parent), m_file(std::move(file)), m_left(layout.dataSize)
     {
         m_ok = m_file->seek(layout.dataStart);
@@ -143,7 +141,7 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QIODevice> m_file;
     qint64 m_left;
     bool m_ok = false;
 };
@@ -162,7 +160,7 @@ sound::StartFunction soundStart()
 // One sound: its samples, and the player that plays them once begin() has found a device.
 class Playback final : public QObject {
 public:
-    Playback(std::unique_ptr<QFile> file, const WavLayout& layout)
+    Playback(std::unique_ptr<QIODevice> file, const WavLayout& layout)
         : QObject(QCoreApplication::instance()), m_format(layout.format),
           m_samples(new WavSamples(std::move(file), layout, this))
     {
@@ -199,7 +197,9 @@ bool QtMedia::mciExecute(const QString& command)
     QString path = command.mid(kPlay.size()).trimmed();
     if (path.size() >= 2 && path.startsWith(u'"') && path.endsWith(u'"'))
         path = path.mid(1, path.size() - 2);
-    std::unique_ptr<QFile> file = fs::openRegularFile(fs::hostPath(path));
+    // On disk only a regular file is opened, without waiting; inside a CD image the file is
+    // read in place.
+    std::unique_ptr<QIODevice> file = fs::openForReading(path);
     if (!file)
         return false;
     const std::optional<WavLayout> layout = readLayout(*file);

@@ -1,6 +1,7 @@
 #include "program_start_qt.h"
 
 #include "dos_path.h"
+#include "file_access.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,11 +20,11 @@ struct Launch {
     QString workingDirectory;  // "" = ours
 };
 
-// A DOS or host path as an existing file on this machine, or "".
+// A DOS or host path as an existing file, on disk or inside a CD image, or "".
 QString existingFile(const QString& path)
 {
     const QString host = fs::hostPath(path);
-    return !host.isEmpty() && QFileInfo(host).isFile() ? host : QString();
+    return fs::entryKind(host) == fs::EntryKind::File ? host : QString();
 }
 
 QString unquoted(QString s)
@@ -43,34 +44,51 @@ QString skipBlanks(const QString& s)
 
 std::optional<Launch> editor(const QString& document)
 {
-    const QString file = existingFile(unquoted(document));
-    if (file.isEmpty())
+    const QString found = existingFile(unquoted(document));
+    if (found.isEmpty())
         return std::nullopt;
 #ifdef Q_OS_WIN
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("notepad"));
-    return editor.isEmpty() ? std::nullopt
-                            : std::optional(Launch{editor, {QDir::toNativeSeparators(file)}, {}});
 #else
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    return editor.isEmpty() ? std::nullopt : std::optional(Launch{editor, {file}, {}});
+#endif
+    if (editor.isEmpty())
+        return std::nullopt;
+    // A file inside a CD image reaches the editor as a read-only copy of its own.
+    const QString file = fs::materialise(found);
+    if (file.isEmpty())
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    return Launch{editor, {QDir::toNativeSeparators(file)}, {}};
+#else
+    return Launch{editor, {file}, {}};
 #endif
 }
 
-std::optional<Launch> program(const QString& host, const QString& argument)
+std::optional<Launch> program(const QString& found, const QString& argument)
 {
     QStringList arguments;
     if (!argument.isEmpty())
         arguments << argument;
+#ifndef Q_OS_WIN
+    const QString suffix = QFileInfo(found).suffix().toLower();
+    const bool dosProgram = suffix == u"exe" || suffix == u"com";
+    // Looked for first: without wine nothing is copied out of an image for nothing.
+    const QString wine = dosProgram ? QStandardPaths::findExecutable(QStringLiteral("wine")) : QString();
+    if (dosProgram && wine.isEmpty())
+        return std::nullopt;
+#endif
+    // A program inside a CD image runs from a copy of its whole directory, so that it finds
+    // the files beside it; on disk this is the program itself.
+    const QString host = fs::materialiseWithDirectory(found);
+    if (host.isEmpty())
+        return std::nullopt;
     const QFileInfo info(host);
     const QString dir = info.absolutePath();
 #ifdef Q_OS_WIN
     return Launch{QDir::toNativeSeparators(host), arguments, dir};
 #else
-    const QString suffix = info.suffix().toLower();
-    if (suffix == u"exe" || suffix == u"com") {
-        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-        if (wine.isEmpty())
-            return std::nullopt;
+    if (dosProgram) {
         arguments.prepend(host);
         return Launch{wine, arguments, dir};
     }
