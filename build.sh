@@ -15,6 +15,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
   fonts-dejavu-core
+  xdotool at-spi2-core dbus-daemon dbus-bin python3-gi gir1.2-atspi-2.0
 )
 
 install_missing() {
