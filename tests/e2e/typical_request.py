@@ -90,8 +90,12 @@ def log(message):
     print(message, flush=True)
 
 
+BEGAN = time.time()
+
+
 def on_term(signum, frame):
-    raise Failure("the run was cut off after %d s" % LIMIT)
+    raise Failure("the run was stopped from outside after %.0f s (the limit is %d s)"
+                  % (time.time() - BEGAN, LIMIT))
 
 
 signal.signal(signal.SIGTERM, on_term)
