@@ -14,8 +14,9 @@ packages=(
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
-  fonts-dejavu-core
-  xdotool at-spi2-core dbus-daemon dbus-bin python3-gi gir1.2-atspi-2.0
+  fonts-dejavu-core libfontconfig-dev time
+  fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
+  xdotool dbus-bin python3-gi gir1.2-atspi-2.0
 )
 
 install_missing() {

@@ -1,8 +1,10 @@
 // The peers of the start-up benchmark: a bare Qt program that shows one window of the same size
-// (with "text": one label on it, so the peer pays the font set-up any window with text pays).
+// (with "text": one label on it, so the peer pays the font set-up any window with text pays),
+// ending at its first frame as the program's probe does.
+#include "first_frame.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 #include <cstring>
 
@@ -14,6 +16,6 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "text") == 0)
         new QLabel(QStringLiteral("The Tarvolin CD '96"), &w);
     w.show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    bench::endAtFirstFrame(w);
     return QApplication::exec();
 }

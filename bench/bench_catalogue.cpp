@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -18,74 +16,12 @@ namespace {
 
 constexpr int kRows = 100000;
 
-QString lastTitle() { return QStringLiteral("Velma's Revenge %1").arg(kRows); }
-
-// Twelve text columns, Title first and Publisher tenth, with texts of the lengths a real
-// catalogue has: titles of 15 to 30 characters, file names of eight, a short note.
-bool writeCatalogue(const QString& path)
-{
-    static const char* const kCategories[] = {"Action", "Adventure", "Arcade",  "Mind",  "Puzzle",
-                                              "Role Playing", "Simulation", "Sports", "Strategy"};
-    static const char* const kWords[] = {"Harbour", "Lights", "Zeppelin", "Goblin", "Pinball",
-                                         "Castle",  "Desert", "Comet",    "Harvest", "Quest"};
-    static const char* const kPublishers[] = {"Quillon Soft", "D'Arcy & Sons", "Marrow Games",
-                                              "Blue Fen Interactive", "Kestrel Works"};
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    bool ok = sqlite3_exec(db,
-                           "CREATE TABLE tarvolin (Title TEXT, Category TEXT, Winordos TEXT, "
-                           "Released TEXT, Overview TEXT, Walkthru TEXT, Cheats TEXT, Utilities TEXT, "
-                           "Rating TEXT, Publisher TEXT, Players TEXT, Notes TEXT); BEGIN;",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tarvolin VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1,
-                                  &insert, nullptr) == SQLITE_OK;
-    for (int i = 1; ok && i <= kRows; ++i) {
-        const QString title = i == kRows ? lastTitle()
-                                         : QStringLiteral("%1 %2 %3").arg(QLatin1String(kWords[i % 10]),
-                                                                          QLatin1String(kWords[(i / 10) % 10]))
-                                               .arg(i);
-        const QString file = QStringLiteral("g%1").arg(i, 7, 10, QLatin1Char('0'));
-        const QString cells[12] = {
-            title,
-            QLatin1String(kCategories[i % 9]),
-            QLatin1String(i % 3 ? "DOS" : "Win"),
-            QString::number(1985 + i % 12),
-            file,
-            i % 4 ? file : QString(),
-            i % 5 ? file : QString(),
-            i % 7 ? QString() : file.toUpper(),
-            QString::number(i % 5 + 1),
-            QLatin1String(kPublishers[i % 5]),
-            QString::number(i % 4 + 1),
-            QStringLiteral("Hints for levels 1 to %1").arg(i % 30 + 2),
-        };
-        for (int c = 0; c < 12; ++c) {
-            const QByteArray utf8 = cells[c].toUtf8();
-            sqlite3_bind_text(insert, c + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
-
 struct World {
     QTemporaryDir dir;
     QString catalogue;
     QString nwind;       // empty without the reference Jet files
     QString jetTable;    // its table with the most rows
 };
-
-QString sharedJet()
-{
-    const QString env = qEnvironmentVariable("TARVOLIN_SHARED_JET");
-    return env.isEmpty() ? QStringLiteral(TARVOLIN_SHARED_JET_DEFAULT) : env;
-}
 
 QString output(const QString& program, const QStringList& args)
 {
@@ -100,12 +36,14 @@ World& world()
     static World* w = [] {
         auto* w = new World;
         w->catalogue = w->dir.filePath(QStringLiteral("TARVOLIN.MDB"));
-        if (!writeCatalogue(w->catalogue)) {
+        if (!bench::writeCatalogue(w->catalogue)) {
             std::fprintf(stderr, "cannot write the benchmark catalogue\n");
             std::exit(1);
         }
-        const QString nwind = QDir(sharedJet()).filePath(QStringLiteral("nwind.mdb"));
-        if (QFile::exists(nwind)) {
+        const QString nwind = bench::sharedJetDir().isEmpty()
+                                  ? QString()
+                                  : QDir(bench::sharedJetDir()).filePath(QStringLiteral("nwind.mdb"));
+        if (!nwind.isEmpty() && QFile::exists(nwind)) {
             w->nwind = nwind;
             int most = -1;
             const QStringList tables =
@@ -217,6 +155,17 @@ void BM_SqliteShellTitles(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteShellTitles)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The peer of open + first re-read: the shell reading every row and column of the same file.
+void BM_SqliteShellSelectAll(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (!bench::runQuiet(QStringLiteral("sqlite3"),
+                             {world().catalogue, QStringLiteral("select * from tarvolin")}))
+            state.SkipWithError("sqlite3 failed");
+    }
+}
+BENCHMARK(BM_SqliteShellSelectAll)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_CategoryQuery(benchmark::State& state)
 {
     platform::DataControl data;
@@ -306,7 +255,8 @@ void BM_MdbExport(benchmark::State& state)
 BENCHMARK(BM_MdbExport)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 const bool kCompared = [] {
-    bench::compare({"open + first re-read, 100,000 rows", "BM_OpenAndFirstReRead", "", "", 0, 0});
+    bench::compare({"open + first re-read, 100,000 rows", "BM_OpenAndFirstReRead", "BM_SqliteShellSelectAll",
+                    "sqlite3 shell: select * from tarvolin, to /dev/null", 0, 1.0});
     bench::compare({"All Games fill, 100,000 rows", "BM_AllGamesFill", "BM_SqliteShellTitles",
                     "sqlite3 shell selecting the titles", 150, 3.0});
     bench::compare({"All Games fill, 100,000 rows read afresh", "BM_AllGamesFillCold",

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -22,10 +21,12 @@ QTemporaryDir& workDir()
     return dir;
 }
 
-// A walkthrough of about `bytes` bytes in lines of 50 characters, CR LF ended.
-QString writeWalkthrough(qint64 bytes)
+// A walkthrough of about `bytes` bytes in lines of 50 characters, CR LF ended; with another
+// line end it holds the same lines.
+QString writeWalkthrough(qint64 bytes, const QByteArray& lineEnd = "\r\n")
 {
-    const QString name = QStringLiteral("walk%1").arg(bytes / (1024 * 1024));
+    const QString kind = lineEnd == "\r\n" ? QString() : lineEnd == "\n" ? QStringLiteral("lf") : QStringLiteral("cr");
+    const QString name = QStringLiteral("walk%1%2").arg(bytes / (1024 * 1024)).arg(kind);
     const QString path = workDir().filePath(QStringLiteral("cd/walkthru/%1.txt").arg(name));
     if (QFile::exists(path))
         return name;
@@ -33,8 +34,9 @@ QString writeWalkthrough(qint64 bytes)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray chunk;
-    for (qint64 i = 0; f.size() + chunk.size() < bytes; ++i) {
-        chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit.\r\n";
+    const qint64 shorter = 2 - lineEnd.size();
+    for (qint64 i = 0; f.size() + chunk.size() + i * shorter < bytes; ++i) {
+        chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit." + lineEnd;
         if (chunk.size() > (1 << 20)) {
             f.write(chunk);
             chunk.clear();
@@ -81,6 +83,22 @@ void BM_WalkthroughIntoTextBox(benchmark::State& state)
         state.SkipWithError("walkthrough not shown");
 }
 
+// The same walkthrough with LF alone (as Linux tools leave it) or a lone CR ending its lines.
+void BM_WalkthroughOtherLineEnds(benchmark::State& state)
+{
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    const QString name = writeWalkthrough(state.range(0) * 1024 * 1024, state.range(1) ? "\r" : "\n");
+    World world;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.form->setText6(QString());
+        state.ResumeTiming();
+        world.form->LoadTextFile(QStringLiteral("walkthru\\") + name);
+    }
+    if (world.form->text6().size() < state.range(0) * 512 * 1024)
+        state.SkipWithError("walkthrough not shown");
+}
+
 void BM_CatWalkthrough(benchmark::State& state)
 {
     const QString path = walkthroughPath(writeWalkthrough(state.range(0) * 1024 * 1024));
@@ -92,46 +110,26 @@ void BM_CatWalkthrough(benchmark::State& state)
 
 BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughOtherLineEnds)->Name("BM_Walkthrough10MB_LF")->Args({10, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughOtherLineEnds)->Name("BM_Walkthrough10MB_CR")->Args({10, 1})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const bool compared10 = bench::compare({"10 MB walkthrough into the text box", "BM_Walkthrough10MB",
                                         "BM_Cat10MB", "cat of the same file", 500, 0});
+const bool comparedLf = bench::compare({"10 MB walkthrough, LF line ends", "BM_Walkthrough10MB_LF",
+                                        "BM_Walkthrough10MB", "the CR LF walkthrough", 0, 1.1});
+const bool comparedCr = bench::compare({"10 MB walkthrough, lone CR line ends", "BM_Walkthrough10MB_CR",
+                                        "BM_Walkthrough10MB", "the CR LF walkthrough", 0, 1.1});
 const bool compared20 = bench::compare({"20 MB walkthrough into the text box", "BM_Walkthrough20MB",
                                         "BM_Cat20MB", "cat of the same file", 0, 0});
 const bool linear = bench::compare({"20 MB against 10 MB (linear: <= 2.2x)", "BM_Walkthrough20MB",
                                     "BM_Walkthrough10MB", "the 10 MB load", 0, 2.2});
 
-bool writeCatalogue(const QString& path, int rows)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
-    sqlite3_exec(db,
-                 "CREATE TABLE tarvolin (Title, Category, Winordos, Released, Overview, Walkthru, "
-                 "Cheats, Utilities, Rating, Publisher, Notes, Size); BEGIN;",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tarvolin VALUES (?1,'Arcade','DOS','1996','big',?2,?2,'',"
-                           "'4','Quillon Soft','', '')",
-                       -1, &st, nullptr);
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray title = "Game number " + QByteArray::number(i);
-        sqlite3_bind_text(st, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return true;
-}
-
 void BM_SelectGameAt100kRows(benchmark::State& state)
 {
     QDir().mkpath(workDir().filePath(QStringLiteral("c")));
-    writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")), 100000);
+    bench::writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")), {.overview = QStringLiteral("big")});
     QDir().mkpath(workDir().filePath(QStringLiteral("cd/overview")));
     QFile overview(workDir().filePath(QStringLiteral("cd/overview/big.txt")));
     overview.open(QIODevice::WriteOnly);

@@ -2,10 +2,64 @@
 # Runs every benchmark of a build directory; each prints its figures beside its peer's.
 #   bench/run.sh build/bench [google-benchmark options...]
 set -euo pipefail
+if [ "${1:-}" = --startup ]; then
+  startup_only=1
+  shift
+fi
 dir=$(cd "${1:?usage: bench/run.sh BUILD_DIR [benchmark options]}" && pwd)
 shift
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# The reference Jet files, where the tests find them.
+export TARVOLIN_SHARED_JET=${TARVOLIN_SHARED_JET:-$(cd "$(dirname "$0")/.." && pwd)/../shared/jet}
 
+# Start-up to the main window's first frame, as whole processes, on the platform given in
+# QT_QPA_PLATFORM: the program on the sample catalogue and on 100,000 rows, beside a bare Qt
+# window of the same size (and one with a label: the peer that also sets up fonts).
+startup() {
+  local platform=$1 run
+  run=$(mktemp -d)
+  trap 'rm -rf "$run"' RETURN
+  mkdir -p "$run/c/VELMARO" "$run/config/tarvolin"
+  printf 'D:\\\r\nC:\\VELMARO\\\r\n' > "$run/c/VELMARO/velmaro.ini"
+  printf 'C=%s\nD=%s\n' "$run/c" "$dir/sample/cd" > "$run/config/tarvolin/drives.conf"
+  "$dir/bin/write_catalogue" "$run/big.mdb" 100000
+  local catalogue
+  for catalogue in sample big; do
+    if [ $catalogue = sample ]; then cp "$dir/sample/TARVOLIN.MDB" "$run/c/VELMARO/"; else cp "$run/big.mdb" "$run/c/VELMARO/TARVOLIN.MDB"; fi
+    if ! (cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" \
+          hyperfine -N --warmup 5 --runs 40 --export-csv "$run/$catalogue.csv" \
+            "$dir/bin/startup_probe" "$dir/bin/bare_window" "$dir/bin/bare_window text" >/dev/null 2>&1); then
+      echo "start-up ($platform): hyperfine failed"
+      return 1
+    fi
+  done
+  awk -F, -v platform="$platform" '
+    FNR == 2 { ours[FILENAME] = $2 } FNR == 3 { bare[FILENAME] = $2 } FNR == 4 { text[FILENAME] = $2 }
+    END {
+      s = ARGV[1]; b = ARGV[2]
+      r = ours[s] / bare[s]
+      printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f  [budget <= 1.3x: %s]\n",
+             platform, ours[s] * 1000, bare[s] * 1000, r, r <= 1.3 ? "ok" : "OVER BUDGET"
+      printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window with a label), ratio %.2f\n",
+             platform, ours[s] * 1000, text[s] * 1000, ours[s] / text[s]
+      d = (ours[b] - bare[b]) * 1000
+      printf "start-up to the main window shown, 100,000 rows (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ours - peer %.1f ms  [budget <= +150 ms: %s]\n",
+             platform, ours[b] * 1000, bare[b] * 1000, d, d <= 150 ? "ok" : "OVER BUDGET"
+    }' "$run/sample.csv" "$run/big.csv"
+  if [ "$platform" = offscreen ] && [ -x /usr/bin/time ]; then
+    local kb
+    kb=$(cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" /usr/bin/time -f %M "$dir/bin/startup_probe" 2>&1 >/dev/null | tail -1)
+    awk -v kb="$kb" 'BEGIN { mb = kb / 1024
+      printf "peak memory, program started on 100,000 rows (loaded, listed, first game shown): ours %.1f MB  [budget <= 150 MB: %s]\n",
+             mb, mb <= 150 ? "ok" : "OVER BUDGET" }'
+  fi
+}
+
+if [ -n "${startup_only:-}" ]; then
+  startup "${1:-$QT_QPA_PLATFORM}"
+  exit
+fi
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
 for bench in "$dir"/bin/bench_*; do
   [ -x "$bench" ] || continue
@@ -13,28 +67,14 @@ for bench in "$dir"/bin/bench_*; do
   "$bench" "$@" || status=1
   echo
 done
-# Start-up to the main window shown, sample catalogue, against a bare Qt window (budget 1.3x);
-# a bare window with one label is printed too, as the peer that also sets up fonts.
+
 if command -v hyperfine >/dev/null 2>&1 && [ -x "$dir/bin/startup_probe" ] && [ -f "$dir/sample/TARVOLIN.MDB" ]; then
   echo "== start-up"
-  run=$(mktemp -d)
-  trap 'rm -rf "$run"' EXIT
-  mkdir -p "$run/c/VELMARO" "$run/config/tarvolin"
-  cp "$dir/sample/TARVOLIN.MDB" "$run/c/VELMARO/"
-  printf 'D:\\\r\nC:\\VELMARO\\\r\n' > "$run/c/VELMARO/velmaro.ini"
-  printf 'C=%s\nD=%s\n' "$run/c" "$dir/sample/cd" > "$run/config/tarvolin/drives.conf"
-  if (cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" \
-        hyperfine -N --warmup 5 --runs 40 --export-csv "$run/startup.csv" \
-          "$dir/bin/startup_probe" "$dir/bin/bare_window" "$dir/bin/bare_window text" >/dev/null 2>&1); then
-    awk -F, 'NR == 2 { ours = $2 } NR == 3 { bare = $2 } NR == 4 { text = $2 }
-      END { r = ours / bare
-            printf "start-up to the main window shown: ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f  [budget <= 1.3x: %s]\n",
-                   ours * 1000, bare * 1000, r, r <= 1.3 ? "ok" : "OVER BUDGET"
-            printf "start-up to the main window shown: ours %.1f ms, peer %.1f ms (bare Qt window with a label), ratio %.2f\n",
-                   ours * 1000, text * 1000, ours / text }' "$run/startup.csv"
-  else
-    echo "start-up: hyperfine failed"
-    status=1
+  # On a real X server (Xvfb), as users start it; and on the offscreen platform, where the
+  # peer costs almost nothing since there is no display to talk to.
+  if command -v xvfb-run >/dev/null 2>&1; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "$0" --startup "$dir" xcb || status=1
   fi
+  QT_QPA_PLATFORM=offscreen "$0" --startup "$dir" offscreen || status=1
 fi
 exit $status

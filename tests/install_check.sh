@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install check: $*" >&2; exit 1; }
 id=org.tarvolin.cd96
+[ -f "$prefix/libexec/tarvolin/libtarvolin_sound.so" ] || fail "the sound module is missing"
 for f in bin/tarvolin libexec/tarvolin/tarvolin-jet; do
   [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done

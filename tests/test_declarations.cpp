@@ -12,6 +12,7 @@
 #include "support/fixtures.h"
 #include "twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -54,7 +55,7 @@ struct Control {
     std::optional<QColor> fore = {};
     std::optional<Font> font = {};
     bool hidden = false;
-    const char* accessible = "";
+    const char* accessible = "";  // its accessible name
 };
 
 const Font sans975{"MS Sans Serif", 9.75, true};
@@ -71,15 +72,15 @@ const std::vector<Control> form1Controls = {
     {.name = "Command3D2", .kind = "SSCommand", .text = "&Cheats \\ Hints", .left = 4890, .top = 6285, .width = 1590,
      .height = 420, .fore = black, .font = sans975, .accessible = "Cheats \\ Hints"},
     {.name = "Label4", .kind = "QLabel", .text = "Label4", .left = 6420, .top = 4875, .width = 2745, .height = 345,
-     .transparent = true, .fore = yellow, .font = sans975, .accessible = "Publisher"},
+     .transparent = true, .fore = yellow, .font = sans975, .accessible = "Label4"},
     {.name = "Label5", .kind = "QLabel", .text = "Label5", .left = 2325, .top = 7035, .width = 1275, .height = 300,
-     .hidden = true, .accessible = "Title"},
+     .hidden = true, .accessible = "Label5"},
     {.name = "Label6", .kind = "QLabel", .text = "Label6", .left = 6450, .top = 5280, .width = 2835, .height = 360,
-     .transparent = true, .fore = yellow, .font = sans12, .accessible = "Category"},
+     .transparent = true, .fore = yellow, .font = sans12, .accessible = "Label6"},
     {.name = "Label7", .kind = "QLabel", .text = "Label7", .left = 4305, .top = 7395, .width = 270, .height = 225,
-     .hidden = true, .accessible = "Overview file"},
+     .hidden = true, .accessible = "Label7"},
     {.name = "Label8", .kind = "QLabel", .text = "Label8", .left = 6885, .top = 5730, .width = 1950, .height = 375,
-     .transparent = true, .fore = yellow, .font = sans12, .accessible = "Operating system"},
+     .transparent = true, .fore = yellow, .font = sans12, .accessible = "Label8"},
     {.name = "Text1", .kind = "QTextEdit", .text = "Text1", .left = 2100, .top = 315, .width = 7140, .height = 435,
      .back = lightYellow, .fore = navy, .font = sans12, .accessible = "Game title"},
     {.name = "Command3D1", .kind = "SSCommand", .text = "&Walkthrough", .left = 6570, .top = 6285, .width = 1500,
@@ -87,15 +88,15 @@ const std::vector<Control> form1Controls = {
     {.name = "Command3D3", .kind = "SSCommand", .text = "&Extras", .left = 8175, .top = 6285, .width = 1020,
      .height = 420, .fore = black, .font = sans975, .accessible = "Extras"},
     {.name = "Label14", .kind = "QLabel", .text = "Label14", .left = 720, .top = 7035, .width = 1290, .height = 225,
-     .hidden = true, .accessible = "Walkthrough file"},
+     .hidden = true, .accessible = "Label14"},
     {.name = "Label15", .kind = "QLabel", .text = "Label15", .left = 3795, .top = 7065, .width = 1485, .height = 180,
-     .hidden = true, .accessible = "Cheats file"},
+     .hidden = true, .accessible = "Label15"},
     {.name = "Label16", .kind = "QLabel", .text = "Label16", .left = 6075, .top = 7380, .width = 2115, .height = 255,
-     .hidden = true, .accessible = "Utilities file"},
+     .hidden = true, .accessible = "Label16"},
     {.name = "Command3D4", .kind = "SSCommand", .text = "Copy files", .left = 8175, .top = 5865, .width = 1020,
      .height = 345, .fore = red, .hidden = true, .accessible = "Copy files"},
     {.name = "FXLabel3", .kind = "FXLabel", .text = "FXLabel3", .left = 150, .top = 330, .width = 1950, .height = 420,
-     .back = lightYellow, .fore = darkPurple, .font = sans975, .accessible = "Text heading"},
+     .back = lightYellow, .fore = darkPurple, .font = sans975, .accessible = "FXLabel3"},
 };
 
 const std::vector<Control> form2Controls = {
@@ -330,7 +331,8 @@ TEST_F(Declarations, EveryControlAsDeclared)
                 EXPECT_FALSE(w->testAttribute(Qt::WA_SetFont)) << "a font of its own";
             }
             EXPECT_EQ(w->isVisibleTo(window.get()), !c.hidden);
-            EXPECT_EQ(w->accessibleName(), c.accessible);
+            // What a screen reader calls it; a label is called by the text it shows.
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), c.accessible);
             // Labels, shapes and components never take the focus.
             const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractScrollArea*>(w)
                                  || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
@@ -385,6 +387,33 @@ TEST_F(Declarations, DefaultButtonsAndPlainLists)
         EXPECT_EQ(list->item(0)->text(), "b");
     }
     EXPECT_TRUE(form1.ui.List1->uniformItemSizes());
+}
+
+TEST_F(Declarations, EnterPressesNoButtonOfTheWindowsWithoutADefault)
+{
+    // Qt would make a dialog's first button its default once shown; these two declare none.
+    Form2Window form2;
+    Form4Window form4;
+    form4.ui.List2->addItems({"Quillon Soft", "D'Arcy & Sons"});
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&form2, &form4}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        int pressed = 0;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+            QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+        }
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QWidget* target = dialog == &form4 ? static_cast<QWidget*>(form4.ui.List2) : dialog;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pressed, 0);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        dialog->hide();
+    }
 }
 
 TEST_F(Declarations, EscapeLeavesEveryDialogOpen)

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -214,6 +215,57 @@ TEST_F(Documents, MenusAndMessageBoxesLeaveTheSelectedLook)
     f->activateWindow();
     (void)QTest::qWaitForWindowActive(f, 1000);
     expectLook(f->ui.Command3D1, true);
+}
+
+TEST_F(Documents, MenuModeByKeyboardOrMouseKeepsTheSelectedLook)
+{
+    start();
+    QMenuBar* bar = f->menuBar();
+    const QPoint listTitle = bar->actionGeometry(f->ui.List->menuAction()).center();
+    const auto clickWalkthrough = [&] {
+        QTest::mouseClick(f->ui.Command3D1, Qt::LeftButton);
+        expectLook(f->ui.Command3D1, true);
+    };
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto keyToFocus = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, mods);
+        QApplication::processEvents();
+    };
+    const auto leaveMenuMode = [&] {
+        for (int i = 0; i < 3 && (QApplication::activePopupWidget() || focus() == bar); ++i)
+            keyToFocus(Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    };
+
+    clickWalkthrough();
+    keyToFocus(Qt::Key_Alt);  // Alt alone: the menu bar's keyboard mode
+    EXPECT_EQ(focus(), bar);
+    expectLook(f->ui.Command3D1, true);
+    leaveMenuMode();
+    expectLook(f->ui.Command3D1, true);
+
+    keyToFocus(Qt::Key_L, Qt::AltModifier);  // Alt+L opens the List menu
+    EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+    expectLook(f->ui.Command3D1, true);
+    leaveMenuMode();
+    expectLook(f->ui.Command3D1, true);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, listTitle);  // opened by the mouse ...
+    QApplication::processEvents();
+    EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+    leaveMenuMode();  // ... and left with Escape
+    expectLook(f->ui.Command3D1, true);
+    EXPECT_EQ(focus(), f->ui.Command3D1);
+
+    // Menu mode left for another control is a loss of focus like any other.
+    keyToFocus(Qt::Key_Alt);
+    EXPECT_EQ(focus(), bar);
+    QTest::mouseClick(f->ui.List1->viewport(), Qt::LeftButton, {},
+                      f->ui.List1->visualItemRect(f->ui.List1->item(1)).center());
+    QApplication::processEvents();
+    expectLook(f->ui.Command3D1, false);
 }
 
 TEST_F(Documents, TextBoxesTurnAwayTheFocus)

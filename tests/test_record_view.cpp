@@ -135,6 +135,44 @@ TEST_F(RecordView, TheListGainingTheFocusWithNothingSelectedShowsNoGame)
     EXPECT_EQ(f->text6(), "");
 }
 
+TEST_F(RecordView, TheSelectionOnlyMovesAndOnlyTheLeftButtonAndKeysMoveIt)
+{
+    QListWidget* list = f->ui.List1;
+    select("Three Lines");
+    list->setFocus(Qt::TabFocusReason);
+    const auto expectStill = [&](const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems()[0]->text(), "Three Lines");
+        EXPECT_EQ(f->ui.Text1->toPlainText(), "Three Lines");
+        EXPECT_EQ(f->text6(), "\r\na\r\nb\r\nc");
+    };
+    const QPoint selected = list->visualItemRect(list->item(0)).center();
+    const QPoint other = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, selected);
+    expectStill("ctrl+click on the selected entry");
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    expectStill("ctrl+space on the selected entry");
+    const QPoint below(selected.x(), list->visualItemRect(list->item(list->count() - 1)).bottom() + 20);
+    if (list->viewport()->rect().contains(below)) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        expectStill("click below the entries");
+    }
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(list->viewport(), button, {}, other);
+        expectStill(button == Qt::RightButton ? "right click" : "middle click");
+        QTest::mouseDClick(list->viewport(), button, {}, other);
+        expectStill("double click, not the left button");
+    }
+    // The left button and the keys still move it.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, other);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Three Lines");
+}
+
 TEST_F(RecordView, MouseClickOnTheListFocusesFirstThenShowsTheGame)
 {
     f->ui.Command3D2->setFocus();

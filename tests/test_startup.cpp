@@ -50,6 +50,31 @@ TEST(StartUp, RunsTheElevenStepsWithAConfigurationAndCatalogue)
     EXPECT_EQ(f.frameGeometry().topLeft(), QPoint((1024 - 625) / 2, (768 - 469) / 2));
 }
 
+TEST(StartUp, LowerCasedStartDirNamesTheStartDirectoryNotASibling)
+{
+    // Started in c/Games; beside it lies c/games, empty or with an installation of its own.
+    for (const bool siblingHasConfig : {false, true}) {
+        SCOPED_TRACE(siblingHasConfig ? "sibling with velmaro.ini" : "empty sibling");
+        MainWindow w;
+        w.disk.writeCatalogue(threeGames());
+        const QString started = w.disk.install("../Games");
+        const QString sibling = w.disk.install("../games");
+        ASSERT_TRUE(testing_support::writeFile(started + "/velmaro.ini", "D:\\\r\nC:\\VELMARO\\\r\n"));
+        ASSERT_TRUE(QDir().mkpath(sibling));
+        if (siblingHasConfig) {
+            ASSERT_TRUE(testing_support::writeFile(sibling + "/velmaro.ini", "E:\\\r\nC:\\ELSEWHERE\\\r\n"));
+        }
+        ASSERT_TRUE(QDir::setCurrent(started));
+        Form1& f = w.start();
+        EXPECT_EQ(common::StartDir, "c:\\games");
+        EXPECT_TRUE(w.doubles.boxes.shown.empty());
+        EXPECT_EQ(common::CdRoot, "D:\\");
+        EXPECT_EQ(common::InstallDir, "C:\\VELMARO\\");
+        EXPECT_EQ(w.entries().size(), 3);
+        (void)f;
+    }
+}
+
 TEST(StartUp, SplashShowsDuringLoadAndActivationClosesIt)
 {
     MainWindow w;

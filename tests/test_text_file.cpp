@@ -1,4 +1,5 @@
 #include "platform/text_file.h"
+#include "support/time_limit.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -41,6 +42,25 @@ TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
         const auto read = platform::fs::readAssembledText(write(dir, "t.txt", c.file));
         EXPECT_EQ(read.status, TextRead::Ok);
         EXPECT_EQ(read.text, c.shown) << c.file.toStdString();
+    }
+}
+
+TEST(TextAssembly, EveryLineEndKindAssemblesInOnePass)
+{
+    // Millions of short lines: a search that runs to the end of the text for each line never
+    // finishes within the limit.
+    const struct {
+        const char* kind;
+        QByteArray end;
+    } kinds[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"lone CR", "\r"}};
+    for (const auto& k : kinds) {
+        const QByteArray bytes = QByteArray("ab").append(k.end).repeated(3'000'000);
+        const QString text = testing_support::withinSeconds(
+            20, std::string("assembling ") + k.kind + " lines",
+            [&] { return platform::fs::assembleWindows1252(bytes); });
+        ASSERT_EQ(text.size(), 3'000'000 * 4) << k.kind;
+        EXPECT_EQ(text.left(8), "\r\nab\r\nab") << k.kind;
+        EXPECT_TRUE(text.endsWith("\r\nab")) << k.kind;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -35,10 +36,13 @@ std::vector<Figure>& figures()
 class Recorder : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
+    std::map<std::string, std::string> skipped;  // why a benchmark measured nothing
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
+            if (r.error_occurred)
+                skipped[r.run_name.function_name] = r.error_message;
             if (r.run_type != Run::RT_Iteration || r.error_occurred)
                 continue;
             ms[r.run_name.function_name] =
@@ -55,7 +59,10 @@ void printFigures(const Recorder& recorder)
     for (const Comparison& c : comparisons()) {
         const auto ours = recorder.ms.find(c.ours);
         if (ours == recorder.ms.end()) {
-            std::printf("%s: not measured\n", c.label.c_str());
+            const auto why = recorder.skipped.find(c.ours);
+            std::printf("%s: not measured%s%s%s\n", c.label.c_str(), why == recorder.skipped.end() ? "" : " (",
+                        why == recorder.skipped.end() ? "" : why->second.c_str(),
+                        why == recorder.skipped.end() ? "" : ")");
             continue;
         }
         std::string budget;
@@ -121,12 +128,21 @@ double peakResidentMb()
     return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+QString sharedJetDir()
+{
+    const QString dir = qEnvironmentVariable("TARVOLIN_SHARED_JET");
+    return !dir.isEmpty() && QDir(dir).exists() ? dir : QString();
+}
+
 } // namespace bench
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The folder the build knows, unless the caller named another (as the tests do).
+    if (qEnvironmentVariableIsEmpty("TARVOLIN_SHARED_JET"))
+        qputenv("TARVOLIN_SHARED_JET", TARVOLIN_SHARED_JET_DEFAULT);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -37,4 +37,18 @@ bool runQuiet(const QString& program, const QStringList& arguments);
 // Peak resident memory of this process so far, in MB.
 double peakResidentMb();
 
+// The catalogue every benchmark reads: table "tarvolin", twelve text columns (Title first,
+// Publisher tenth) with texts of the lengths a real catalogue has, nine categories in turn.
+struct CatalogueShape {
+    int rows = 100000;
+    QString overview;  // every row's Overview; empty: a file name of its own per row
+};
+bool writeCatalogue(const QString& path, const CatalogueShape& shape = {});
+// The title of row 1..rows; the last one is "Velma's Revenge <rows>".
+QString catalogueTitle(int row, int rows);
+
+// The folder of the reference Jet files, found as the tests find it: $TARVOLIN_SHARED_JET,
+// else the folder the build was configured with. Empty when it does not exist.
+QString sharedJetDir();
+
 } // namespace bench

@@ -1,15 +1,3 @@
-#include "main/form1.h"
-#include "program_style.h"
+#include "main/program.h"
 
-#include <QApplication>
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    installProgramStyle();
-    QApplication::setApplicationName(QStringLiteral("tarvolin"));
-    Form1 form1;
-    form1.Form_Load();
-    form1.show();
-    return QApplication::exec();
-}
+int main(int argc, char** argv) { return runProgram(argc, argv); }

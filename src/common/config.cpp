@@ -4,10 +4,11 @@
 #include "contracts.h"
 #include "platform/dos_path.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 #include "platform/text_file.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 
 namespace common {
 
@@ -25,6 +26,26 @@ public:
         return static_cast<unsigned char>(m_buf.at(m_pos));
     }
     void skip() { ++m_pos; }
+    // Appends bytes up to the first one for which `stop` holds (or the end), at most `keep` of
+    // them (-1: all); the rest of the run is passed over. A run at a time, not byte by byte.
+    template <class Stop>
+    void take(QByteArray& out, qsizetype keep, Stop stop)
+    {
+        while (peek() != -1) {
+            const char* data = m_buf.constData();
+            qsizetype end = m_pos;
+            while (end < m_buf.size() && !stop(static_cast<unsigned char>(data[end])))
+                ++end;
+            qsizetype room = end - m_pos;
+            if (keep >= 0)
+                room = std::min(room, std::max<qsizetype>(keep - out.size(), 0));
+            out.append(data + m_pos, room);
+            const bool stopped = end < m_buf.size();
+            m_pos = end;
+            if (stopped)
+                return;
+        }
+    }
 
 private:
     bool fill()
@@ -55,7 +76,7 @@ void skipSeparator(Reader& r)
     }
 }
 
-std::optional<QByteArray> readValue(Reader& r)
+std::optional<QByteArray> readValue(Reader& r, qsizetype keep)
 {
     while (r.peek() == ' ' || r.peek() == '\t')
         r.skip();
@@ -64,34 +85,39 @@ std::optional<QByteArray> readValue(Reader& r)
     QByteArray value;
     if (r.peek() == '"') {
         r.skip();
-        for (int c = r.peek(); c != -1 && c != '"'; c = r.peek()) {
-            value += char(c);
-            r.skip();
-        }
+        r.take(value, keep, [](int c) { return c == '"'; });
         if (r.peek() == '"')
             r.skip();
         // Whatever stands between the closing quote and the separator is not part of it.
         while (r.peek() != -1 && r.peek() != ',' && !isLineEnd(r.peek()))
             r.skip();
     } else {
-        for (int c = r.peek(); c != -1 && c != ',' && !isLineEnd(c); c = r.peek()) {
-            value += char(c);
-            r.skip();
-        }
+        r.take(value, keep, [](int c) { return c == ',' || isLineEnd(c); });
     }
     skipSeparator(r);
     return value;
 }
 
+// A value longer than any path names nothing. It keeps its first characters, so what is
+// shown of it still says what it was, and ends in a NUL, which no file name holds: whatever is
+// appended to it names no file, and costs no more than a path of that length.
+QString pathValue(const QString& read)
+{
+    const QString value = rtrim(read);
+    if (value.size() <= kMaxConfigValueChars)
+        return value;
+    return value.left(kMaxConfigValueChars) + QChar(u'\0');
+}
+
 } // namespace
 
-ConfigValues readConfigValues(QIODevice& file)
+ConfigValues readConfigValues(QIODevice& file, qsizetype keep)
 {
     Reader r(file);
     ConfigValues v;
-    if (auto first = readValue(r)) {
+    if (auto first = readValue(r, keep)) {
         v.cdRoot = platform::fs::decodeWindows1252(*first);
-        if (auto second = readValue(r))
+        if (auto second = readValue(r, keep))
             v.installDir = platform::fs::decodeWindows1252(*second);
     }
     return v;
@@ -100,16 +126,14 @@ ConfigValues readConfigValues(QIODevice& file)
 void ReadConfig()
 {
     const QString name = StartDir + kConfigFile;
-    const QString host = platform::fs::hostPath(name);
-    QFile file(host);
     ConfigValues v;
-    if (!host.isEmpty() && !QFileInfo(host).isDir() && file.open(QIODevice::ReadOnly))
-        v = readConfigValues(file);
+    // One byte past the longest value there is tells an over-long value from one at the limit.
+    if (const auto file = platform::fs::openRegularFile(platform::fs::hostPath(name)))
+        v = readConfigValues(*file, kMaxConfigValueChars + 1);
     if (v.cdRoot)
-        CdRoot = rtrim(*v.cdRoot);
+        CdRoot = pathValue(*v.cdRoot);
     if (v.installDir)
-        InstallDir = rtrim(*v.installDir);
-    file.close();
+        InstallDir = pathValue(*v.installDir);
     if (!v.installDir) {
         platform::MsgBox(QStringLiteral("Unable to locate the file\r\n") + name +
                          QStringLiteral("\r\nPlease re-install the CD !"));

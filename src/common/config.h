@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 
 class QIODevice;
@@ -14,7 +15,11 @@ struct ConfigValues {
 
 // Reads at most two values: a value ends at a comma or a line end, blanks before it are
 // skipped, a value opened by a double quote runs to the next one. Stops after the second.
-ConfigValues readConfigValues(QIODevice& file);
+// With `keep` set, a value keeps only its first `keep` bytes (the rest is passed over).
+ConfigValues readConfigValues(QIODevice& file, qsizetype keep = -1);
+
+// No real path is longer; a longer configuration value names nothing.
+constexpr qsizetype kMaxConfigValueChars = 4096;
 
 // Reads StartDir + "\velmaro.ini" into CdRoot and InstallDir; reports a failure itself.
 void ReadConfig();

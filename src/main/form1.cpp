@@ -20,6 +20,8 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -56,6 +58,28 @@ private:
     Pointer m_saved;
 };
 
+// List1 is a single-selection list box: a selection, once made, only moves to another entry.
+// Qt's single selection also lets Ctrl+click, Ctrl+Space or a click past the last entry take it
+// away, while the title and text still show the game.
+class SelectionThatOnlyMoves : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        const bool selects = (command & Select) && !selection.isEmpty();
+        if (hasSelection() && (command & (Clear | Deselect | Toggle)) && !selects)
+            return;
+        QItemSelectionModel::select(selection, command);
+    }
+};
+
+bool isMouseButtonEvent(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+           t == QEvent::MouseButtonDblClick;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent) : Form1Window(parent)
@@ -68,6 +92,9 @@ Form1::~Form1() = default;
 
 void Form1::connectHandlers()
 {
+    QItemSelectionModel* qtSelection = ui.List1->selectionModel();
+    ui.List1->setSelectionModel(new SelectionThatOnlyMoves(ui.List1->model(), ui.List1));
+    delete qtSelection;
     // An entry becomes selected: by mouse, keyboard or the program. The list also makes an entry
     // current without selecting it when it gets the focus with nothing selected; that shows no
     // game. A click on the entry already selected shows it again, as a list box reports a click.
@@ -120,6 +147,8 @@ void Form1::connectHandlers()
     for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
         connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
     connectPublisher();
+    connectLaunches();
+    connectPrint();
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -167,8 +196,18 @@ void Form1::ListFill()
             Data1->moveNext();
         }
     }
-    // One append for the whole result: the list lays itself out once, not per entry.
+    // One append for the whole result: the list lays itself out once, not per entry. An entry
+    // shows the start of a huge title and keeps the whole of it, which the record view searches.
+    QList<std::pair<int, QString>> cut;
+    for (int i = 0; i < titles.size(); ++i) {
+        if (titles[i].size() > kShownChars) {
+            cut.append({ui.List1->count() + i, titles[i]});
+            titles[i] = shownPart(titles[i]);
+        }
+    }
     ui.List1->addItems(titles);
+    for (const auto& [row, title] : cut)
+        ui.List1->item(row)->setData(kWholeTitleRole, title);
     Data1->refresh();
 }
 
@@ -246,10 +285,10 @@ void Form1::List1_Click()
     if (!entry)
         return;
     // No match leaves the current record, and so the labels, as they were.
-    Data1->findFirst(titleCriterion(entry->text()));
-    const QString overview = rtrim(ui.Label7->text());
+    Data1->findFirst(titleCriterion(entryTitle(entry)));
+    const QString overview = rtrim(value(ui.Label7));
     ui.Text1->setPlainText(QString());
-    ui.Text1->setPlainText(ui.Label5->text());
+    ui.Text1->setPlainText(shownPart(value(ui.Label5)));
     setText6(QString());
     // An unreadable overview is no error worth a box: the text box says so instead.
     platform::fs::TextFile file;
@@ -258,10 +297,16 @@ void Form1::List1_Click()
     setText6(file.status == platform::fs::TextRead::Ok
                  ? file.text
                  : QStringLiteral("\r\nSorry, no overview available."));
-    ui.Command3D1->setEnabled(!ui.Label14->text().isEmpty());
-    ui.Command3D2->setEnabled(!ui.Label15->text().isEmpty());
-    ui.Command3D3->setEnabled(!ui.Label16->text().isEmpty());
+    ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
+    ui.Command3D2->setEnabled(!value(ui.Label15).isEmpty());
+    ui.Command3D3->setEnabled(!value(ui.Label16).isEmpty());
     ui.Command3D4->setVisible(false);
+}
+
+QString Form1::entryTitle(const QListWidgetItem* entry)
+{
+    const QVariant whole = entry->data(kWholeTitleRole);
+    return whole.isValid() ? whole.toString() : entry->text();
 }
 
 QString Form1::text6() const { return ui.Text6->text(); }
@@ -315,7 +360,7 @@ void Form1::Command3D1_Click()
     setHeading(QStringLiteral("Walkthrough"));
     setText6(QString());
     selectDocumentButton(ui.Command3D1);
-    LoadTextFile(kWalkthruDir + ui.Label14->text());
+    LoadTextFile(kWalkthruDir + value(ui.Label14));
 }
 
 void Form1::Command3D2_Click()
@@ -323,7 +368,7 @@ void Form1::Command3D2_Click()
     selectDocumentButton(ui.Command3D2);
     setHeading(QStringLiteral("Cheats\\Hints"));
     setText6(QString());
-    LoadTextFile(kCheatDir + ui.Label15->text());
+    LoadTextFile(kCheatDir + value(ui.Label15));
 }
 
 void Form1::Command3D3_Click()
@@ -332,7 +377,7 @@ void Form1::Command3D3_Click()
     setText6(QString());
     selectDocumentButton(ui.Command3D3);
     setText6(QStringLiteral("The Utility Files are located on the CD in the following directory : \r\n"));
-    ShowUtilityInfo(kUtilityDir + ui.Label16->text() + kUtilityDescription);
+    ShowUtilityInfo(kUtilityDir + value(ui.Label16) + kUtilityDescription);
     ui.Command3D4->setVisible(true);
 }
 
@@ -344,14 +389,14 @@ void Form1::ShowUtilityInfo(const QString& name)
         return;
     const QString header =
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
-        (CdRoot + kUtilityDir + ui.Label16->text()).toUpper() +
+        (CdRoot + kUtilityDir + value(ui.Label16)).toUpper() +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
     setText6(header + *description);
 }
 
 void Form1::Command3D4_Click()
 {
-    UtilityDir = trimBlanks(ui.Label16->text()).toUpper();
+    UtilityDir = trimBlanks(value(ui.Label16)).toUpper();
     if (!m_form6)
         m_form6 = new Form6(this);
     m_form6->ui.Text1->setText(QString());
@@ -408,6 +453,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* e)
     if (watched == ui.Text6->viewport() && readingWheel(e))
         return true;
     if (watched == ui.List1->viewport()) {
+        // Only the left button selects; the others neither select nor show a game.
+        if (isMouseButtonEvent(e->type()) && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+            return true;
+        if (e->type() == QEvent::MouseMove) {
+            const Qt::MouseButtons held = static_cast<QMouseEvent*>(e)->buttons();
+            if (held != Qt::NoButton && !(held & Qt::LeftButton))
+                return true;
+        }
         if (e->type() == QEvent::MouseButtonPress)
             m_shownByThisClick = false;
         return Form1Window::eventFilter(watched, e);

@@ -1,6 +1,7 @@
 #pragma once
 #include "dialogs/form6.h"
 #include "form1_window.h"
+#include "form2.h"
 #include "form3_window.h"
 
 #include <QFont>
@@ -10,6 +11,7 @@
 
 class Form4;
 class FindWindow;
+class QListWidgetItem;
 class SSCommand;
 
 // The main window's behaviour: start-up, the catalogue queries, the record view and the
@@ -34,6 +36,10 @@ public:
     void ResetButtons();
     void LoadTextFile(const QString& name);
     void ShowUtilityInfo(const QString& name);
+
+    // A List1 entry's whole title (an entry shows only the start of a huge one).
+    static constexpr int kWholeTitleRole = Qt::UserRole + 1;
+    static QString entryTitle(const QListWidgetItem* entry);
 
     // Other windows this one owns (null until loaded).
     Form3Window* splash() const { return m_splash; }
@@ -95,6 +101,14 @@ private:
     void buildPublisherList(Form4* picker);
     void pickPublisher(const QString& publisher);
 
+    // Help texts in the text editor, and the programs on the CD.
+    void connectLaunches();
+    bool openHelpText(const QString& name);
+    void troubleshoting_Click();
+    void hexhelp_Click();
+    void vfw11e_Click();
+    void view_cat_Click();
+
     bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
     bool m_turningAway = false;       // a text box is passing the focus on
     QPointer<Form3Window> m_splash;
@@ -105,4 +119,22 @@ private:
     qreal m_textPoints = 9.75;
     bool m_fixedFace = false;
     int m_wheelTurn = 0;
+
+    // Printing (form1_print.cpp): the print command, PrintText and the progress window.
+public:
+    // Prints one copy with the progress window. False when the printer failed: the progress
+    // window is closed and the message shown, and no further copy should be tried.
+    bool PrintText(const QString& text);
+    // The progress window while it is loaded; null otherwise.
+    Form2* progressWindow() const { return m_form2; }
+
+private:
+    void connectPrint();
+    void print_Click();
+    Form2* loadForm2();
+    void unloadForm2();
+    bool printFailed(const QString& what);
+
+    QPointer<Form2> m_form2;
+    bool m_printing = false;  // a print command runs; another one waits for it to end
 };

@@ -1,8 +1,9 @@
 #include "catalogue.h"
 
 #include "jet_loader.h"
+#include "regular_file.h"
+#include "sqlite_checked_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -91,26 +93,8 @@ bool isSelectText(const QString& source)
     return !(next.isLetterOrNumber() || next == u'_');
 }
 
-// The file's name as SQLite reads it in a URI: every byte that is not plainly part of a path
-// is escaped, so '?', '#' and '%' in a folder name cannot end the path or add parameters.
-QByteArray fileUri(const QString& path)
-{
-    QByteArray bytes = QFile::encodeName(QDir::fromNativeSeparators(path));
-    if (!bytes.startsWith('/'))
-        bytes.prepend('/');  // a drive letter: file:/C:/...
-    QByteArray uri = "file:";
-    for (const char c : std::as_const(bytes)) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-            std::strchr("/-._~:", c))
-            uri += c;
-        else
-            uri += '%' + QByteArray::number(u, 16).rightJustified(2, '0');
-    }
-    return uri;
-}
-
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const QByteArray& sql) { return exec(db, sql.constData()); }
 
 struct Statement {
     sqlite3_stmt* st = nullptr;
@@ -386,15 +370,11 @@ private:
 
 // -------------------------------------------------------------------------------------------
 
-CatalogueFormat detectCatalogueFormat(const QString& hostPath)
+CatalogueFormat detectCatalogueFormat(QFile& file)
 {
-    const QFileInfo info(hostPath);
-    if (hostPath.isEmpty() || !info.isFile())
-        return CatalogueFormat::None;
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return CatalogueFormat::None;
     const qint64 size = file.size();
+    if (!file.seek(0))
+        return CatalogueFormat::None;
     const QByteArray head = file.read(100);
     const auto* h = reinterpret_cast<const unsigned char*>(head.constData());
     static const char kSqlite[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
@@ -406,6 +386,12 @@ CatalogueFormat detectCatalogueFormat(const QString& hostPath)
     if (head.size() >= 0x15 && std::memcmp(h + 4, kJet, 16) == 0)
         return jetFormat(h, size);
     return CatalogueFormat::None;
+}
+
+CatalogueFormat detectCatalogueFormat(const QString& hostPath)
+{
+    const std::unique_ptr<QFile> file = fs::openRegularFile(hostPath);
+    return file ? detectCatalogueFormat(*file) : CatalogueFormat::None;
 }
 
 std::optional<QString> ResultSet::value(qsizetype row, int column) const
@@ -433,8 +419,8 @@ int ResultSet::columnIndex(const QString& name) const
     return -1;
 }
 
-Catalogue::Catalogue(sqlite3* db, const QString& path, CatalogueFormat format)
-    : m_db(db), m_path(path), m_format(format)
+Catalogue::Catalogue(sqlite3* db, const QString& path, CatalogueFormat format, std::unique_ptr<QFile> file)
+    : m_db(db), m_path(path), m_format(format), m_file(std::move(file))
 {
 }
 
@@ -442,7 +428,12 @@ Catalogue::~Catalogue() { sqlite3_close_v2(m_db); }
 
 std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
 {
-    const CatalogueFormat format = detectCatalogueFormat(hostPath);
+    // Opened once, checked on what was opened, and read only through that descriptor: a pipe,
+    // a device or a directory under the name is no catalogue, and cannot be swapped in later.
+    std::unique_ptr<QFile> file = fs::openRegularFile(hostPath);
+    if (!file)
+        return nullptr;
+    const CatalogueFormat format = detectCatalogueFormat(*file);
     if (format == CatalogueFormat::None)
         return nullptr;
     sqlite3* db = nullptr;
@@ -453,11 +444,14 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    std::unique_ptr<Catalogue> c(new Catalogue(db, QFileInfo(hostPath).absoluteFilePath(), format));
+    std::unique_ptr<Catalogue> c(
+        new Catalogue(db, QFileInfo(hostPath).absoluteFilePath(), format, std::move(file)));
     // Sorts and indexes of a big query stay in memory too: nothing is written to disk.
     if (!exec(db, "PRAGMA temp_store = MEMORY") ||
         sqlite3_create_module_v2(db, kSearchModule, &kSearchTableModule, &c->m_search, nullptr) !=
             SQLITE_OK)
+        return nullptr;
+    if (format == CatalogueFormat::Sqlite && !c->attachSqlite())
         return nullptr;
     return c;
 }
@@ -468,84 +462,87 @@ std::optional<QString> Catalogue::table(const QString& name)
         if (t.compare(name, Qt::CaseInsensitive) == 0)
             return t;
     }
-    return m_format == CatalogueFormat::Sqlite ? loadSqliteTable(name) : loadJetTable(name);
+    if (m_format != CatalogueFormat::Sqlite)
+        return loadJetTable(name);
+    // A table missing from the views is looked for again in the file, as a Jet table is.
+    for (const QString& t : std::as_const(m_tables))
+        exec(m_db, "DROP VIEW IF EXISTS temp." + quoteId(t));
+    m_tables.clear();
+    exec(m_db, "DETACH DATABASE tvsrc");
+    if (!attachSqlite())
+        return std::nullopt;
+    for (const QString& t : m_tables) {
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    return std::nullopt;
 }
 
-std::optional<QString> Catalogue::loadSqliteTable(const QString& name)
+bool Catalogue::attachSqlite()
 {
-    // Attached only while copying, so that a record source never reads the file itself.
-    // Immutable: SQLite takes no lock and keeps no journal, so nothing appears beside it.
-    const QByteArray uri = fileUri(m_path) + "?mode=ro&immutable=1";
-    {
-        Statement attach;
-        if (!attach.prepare(m_db, "ATTACH DATABASE ? AS tvsrc"))
-            return std::nullopt;
-        sqlite3_bind_text(attach.st, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(attach.st) != SQLITE_DONE)
-            return std::nullopt;
-    }
-    struct Detach {
-        sqlite3* db;
-        ~Detach() { exec(db, "DETACH DATABASE tvsrc"); }
-    } detach{m_db};
-
-    // The exact name wins over one that differs in case only.
-    QString real;
+    if (!sqlite::attachReadOnly(m_db, int(m_file->handle()), m_path, "tvsrc"))
+        return false;
+    struct Source {
+        QString name;
+        bool isTable;
+    };
+    std::vector<Source> sources;
     {
         Statement names;
-        if (!names.prepare(m_db, "SELECT name FROM tvsrc.sqlite_master WHERE type IN ('table', 'view')"))
-            return std::nullopt;
+        if (!names.prepare(m_db, "SELECT name, type = 'table' FROM tvsrc.sqlite_master "
+                                 "WHERE type IN ('table', 'view')"))
+            return false;
         int rc;
         while ((rc = sqlite3_step(names.st)) == SQLITE_ROW) {
             const QString n = QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(names.st, 0)));
-            if (n == name) {
-                real = n;
-                break;
+            // SQLite's own tables cannot be shadowed, and are no catalogue.
+            if (!n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                sources.push_back({n, sqlite3_column_int(names.st, 1) != 0});
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    // Read in place through a TEMP view per table, which every unqualified name reaches before
+    // the file's own table: each column as text compared without case, as Jet compares, and
+    // the rows in the table's own order (no index may choose another).
+    m_views.clear();
+    for (const Source& source : sources) {
+        QByteArray select = "SELECT ";
+        QStringList columns;
+        bool rowidHidden = false;
+        {
+            Statement probe;
+            if (!probe.prepare(m_db, "SELECT * FROM tvsrc." + quoteId(source.name)))
+                continue;  // unreadable: a record source naming it fails as it would have
+            const int n = sqlite3_column_count(probe.st);
+            if (n <= 0)
+                continue;
+            for (int i = 0; i < n; ++i) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(probe.st, i));
+                const QByteArray col = quoteId(name);
+                select += (i ? ", CAST(" : "CAST(") + col + " AS TEXT) COLLATE NOCASE AS " + col;
+                columns << name;
+                rowidHidden = rowidHidden || name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
             }
-            if (real.isEmpty() && n.compare(name, Qt::CaseInsensitive) == 0)
-                real = n;
         }
-        if ((rc != SQLITE_ROW && rc != SQLITE_DONE) || real.isEmpty())
-            return std::nullopt;
+        select += " FROM tvsrc." + quoteId(source.name) + (source.isTable ? " NOT INDEXED" : "");
+        if (!exec(m_db, "CREATE TEMP VIEW " + quoteId(source.name) + " AS " + select))
+            continue;
+        m_tables << source.name;
+        // Read in parts only where row ids exist (not a view, not WITHOUT ROWID) and are not hidden.
+        Statement rowids;
+        const bool partsByRowid = source.isTable && !rowidHidden &&
+                                  rowids.prepare(m_db, "SELECT rowid FROM tvsrc." + quoteId(source.name));
+        m_views.push_back({source.name, columns, partsByRowid ? select : QByteArray()});
     }
-    for (const QString& t : m_tables) {
-        if (t.compare(real, Qt::CaseInsensitive) == 0)
-            return t;
-    }
-
-    QByteArray create = "CREATE TABLE main." + quoteId(real) + " (";
-    QByteArray copy = "INSERT INTO main." + quoteId(real) + " SELECT ";
-    {
-        Statement probe;
-        if (!probe.prepare(m_db, "SELECT * FROM tvsrc." + quoteId(real)))
-            return std::nullopt;
-        const int n = sqlite3_column_count(probe.st);
-        if (n <= 0)
-            return std::nullopt;
-        for (int i = 0; i < n; ++i) {
-            const QByteArray col = quoteId(QString::fromUtf8(sqlite3_column_name(probe.st, i)));
-            const char* sep = i ? ", " : "";
-            create += sep + col + " TEXT COLLATE NOCASE";
-            copy += sep + ("CAST(" + col + " AS TEXT)");
-        }
-    }
-    create += ')';
-    copy += " FROM tvsrc." + quoteId(real);
-    if (!exec(m_db, "BEGIN"))
-        return std::nullopt;
-    if (!exec(m_db, create.constData()) || !exec(m_db, copy.constData()) || !exec(m_db, "COMMIT")) {
-        exec(m_db, "ROLLBACK");
-        return std::nullopt;
-    }
-    m_tables << real;
-    return real;
+    return true;
 }
 
 std::optional<QString> Catalogue::loadJetTable(const QString& name)
 {
     JetCopy copy(m_db, m_tables);
-    if (!jet::loadTable(m_path, name, copy)) {
+    if (!jet::loadTable(m_path, int(m_file->handle()), name, copy)) {
         if (!copy.existing().isEmpty())
             return copy.existing();
         return std::nullopt;
@@ -579,31 +576,114 @@ std::unique_ptr<ResultSet> Catalogue::materialise(const QByteArray& sql, QString
     auto result = std::make_unique<ResultSet>();
     for (int i = 0; i < columns; ++i)
         result->m_names << QString::fromUtf8(sqlite3_column_name(q.st, i));
-    std::string& text = result->m_text;
-    std::vector<std::uint32_t>& ends = result->m_ends;
+    if (!readRows(m_db, q.st, columns, *result))
+        return nullptr;
+    return result;
+}
+
+bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result)
+{
+    std::string& text = result.m_text;
+    std::vector<std::uint32_t>& ends = result.m_ends;
     ends.reserve(std::size_t(columns) * 1024 + 1);
     int rc;
-    while ((rc = sqlite3_step(q.st)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < columns; ++i) {
             // A null comes back as no text at all; that saves asking for the type of each of a
             // million cells.
-            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(q.st, i));
+            const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             if (!v) {
-                if (sqlite3_errcode(m_db) == SQLITE_NOMEM)
-                    return nullptr;
+                if (sqlite3_errcode(db) == SQLITE_NOMEM)
+                    return false;
                 ends.push_back(std::uint32_t(text.size()) | ResultSet::kNullBit);
                 continue;
             }
-            const auto n = std::size_t(sqlite3_column_bytes(q.st, i));
+            const auto n = std::size_t(sqlite3_column_bytes(st, i));
             if (text.size() + n >= ResultSet::kNullBit)
-                return nullptr;  // 2 GB of text is no catalogue
+                return false;  // 2 GB of text is no catalogue
             text.append(v, n);
             ends.push_back(std::uint32_t(text.size()));
         }
-        ++result->m_rows;
+        ++result.m_rows;
     }
-    if (rc != SQLITE_DONE)
+    return rc == SQLITE_DONE;
+}
+
+std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
+{
+    // A whole table of a SQLite file, the start-up list, is read in parts at once: each part a
+    // range of row ids on a connection of its own, joined in row-id order, which is the order
+    // a scan of the table gives. Only for tables that have row ids no column hides.
+    const auto view = std::find_if(m_views.cbegin(), m_views.cend(),
+                                   [&](const View& v) { return v.name == name; });
+    if (view == m_views.cend() || view->select.isEmpty())
         return nullptr;
+    sqlite3_int64 first = 0, last = 0;
+    {
+        Statement bounds;
+        if (!bounds.prepare(m_db, "SELECT min(rowid), max(rowid) FROM tvsrc." + quoteId(name)) ||
+            sqlite3_step(bounds.st) != SQLITE_ROW || sqlite3_column_type(bounds.st, 0) == SQLITE_NULL)
+            return nullptr;
+        first = sqlite3_column_int64(bounds.st, 0);
+        last = sqlite3_column_int64(bounds.st, 1);
+    }
+    constexpr sqlite3_int64 kRowsPerPart = 20000;
+    const int parts = int(std::clamp<sqlite3_int64>((last - first) / kRowsPerPart + 1, 1,
+                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    if (parts < 2)
+        return nullptr;
+    const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
+    const sqlite3_int64 step = (last - first) / parts + 1;
+    std::vector<ResultSet> pieces(static_cast<std::size_t>(parts));
+    std::vector<char> ok(static_cast<std::size_t>(parts), 0);
+    const int fd = int(m_file->handle());
+    auto readPart = [&](int part) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+            sqlite::attachReadOnly(db, fd, m_path, "tvsrc")) {
+            Statement q;
+            if (q.prepare(db, sql)) {
+                const sqlite3_int64 from = first + step * part;
+                sqlite3_bind_int64(q.st, 1, from);
+                sqlite3_bind_int64(q.st, 2, part == parts - 1 ? last : from + step - 1);
+                ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), pieces[std::size_t(part)]);
+            }
+        }
+        sqlite3_close_v2(db);
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int part = 1; part < parts; ++part)
+            threads.emplace_back(readPart, part);
+    } catch (...) {
+        for (std::thread& t : threads)
+            t.join();
+        return nullptr;
+    }
+    readPart(0);
+    for (std::thread& t : threads)
+        t.join();
+    if (std::find(ok.cbegin(), ok.cend(), 0) != ok.cend())
+        return nullptr;
+
+    auto result = std::make_unique<ResultSet>();
+    result->m_names = view->columns;
+    std::size_t text = 0, cells = 0;
+    for (const ResultSet& p : pieces) {
+        text += p.m_text.size();
+        cells += p.m_ends.size() - 1;
+    }
+    if (text >= ResultSet::kNullBit)
+        return nullptr;
+    result->m_text.reserve(text);
+    result->m_ends.reserve(cells + 1);
+    for (const ResultSet& p : pieces) {
+        const auto offset = std::uint32_t(result->m_text.size());
+        result->m_text += p.m_text;
+        for (std::size_t i = 1; i < p.m_ends.size(); ++i)
+            result->m_ends.push_back(((p.m_ends[i] & ~ResultSet::kNullBit) + offset) | (p.m_ends[i] & ResultSet::kNullBit));
+        result->m_rows += p.m_rows;
+    }
     return result;
 }
 
@@ -639,7 +719,12 @@ std::shared_ptr<const ResultSet> Catalogue::execute(const QString& recordSource)
         const std::optional<QString> t = table(source);
         if (!t)
             return nullptr;
-        sql = "SELECT * FROM main." + quoteId(*t);
+        if (m_format == CatalogueFormat::Sqlite) {
+            if (std::unique_ptr<ResultSet> whole = readWholeTable(*t))
+                return whole;
+        }
+        sql = (m_format == CatalogueFormat::Sqlite ? "SELECT * FROM temp." : "SELECT * FROM main.") +
+              quoteId(*t);
     }
     // A select text loads the tables it names as SQLite reports them missing.
     QStringList tried;

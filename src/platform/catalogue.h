@@ -1,7 +1,7 @@
 #pragma once
-// The catalogue engine under the data-access control: a database file (SQLite, or Jet read
-// through the helper) whose tables are copied into an in-memory SQLite database, every
-// column as TEXT COLLATE NOCASE, where record sources and search criteria run as SQL.
+// The catalogue engine under the data-access control: a database file, SQLite read in place
+// or Jet read through the helper into an in-memory SQLite database, every column seen as
+// TEXT COLLATE NOCASE, where record sources and search criteria run as SQL.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,14 +12,19 @@
 #include <string_view>
 #include <vector>
 
+class QFile;
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
 enum class CatalogueFormat { None, Sqlite, Jet3, Jet4 };
 
-// By content, never by name. None for a directory, a missing, empty, cut or unknown file.
+// By content, never by name. None for anything but a regular file, and for a missing, empty,
+// cut or unknown one.
 CatalogueFormat detectCatalogueFormat(const QString& hostPath);
+// The same for a file already open (read from its start).
+CatalogueFormat detectCatalogueFormat(QFile& file);
 
 // The materialised result of a record source: rows in the engine's order, values as UTF-8.
 // All cells sit in one buffer with one offset each, so 100,000 rows of a dozen short texts
@@ -66,7 +71,8 @@ public:
         bool declared = false;
     };
 
-    // Nullptr when the file is not a catalogue this engine reads. Tables load on first use.
+    // Nullptr when the file is not a catalogue this engine reads. The file is opened once and
+    // read only through what was opened; Jet tables load on first use.
     static std::unique_ptr<Catalogue> open(const QString& hostPath);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
@@ -85,19 +91,31 @@ public:
     std::optional<qsizetype> findFirst(const ResultSet& result, const QString& criterion);
 
 private:
-    Catalogue(sqlite3* db, const QString& path, CatalogueFormat format);
-    // The in-memory name of the table, loading it from the file first if need be.
+    Catalogue(sqlite3* db, const QString& path, CatalogueFormat format, std::unique_ptr<QFile> file);
+    // The engine's name of the table, loading a Jet table from the file first if need be.
     std::optional<QString> table(const QString& name);
-    std::optional<QString> loadSqliteTable(const QString& name);
+    // Attaches a SQLite file and gives each of its tables a view.
+    bool attachSqlite();
     std::optional<QString> loadJetTable(const QString& name);
     std::shared_ptr<const ResultSet> execute(const QString& recordSource);
     std::unique_ptr<ResultSet> materialise(const QByteArray& sql, QString* missingTable);
+    static bool readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result);
+    // A whole SQLite table read in parts on several connections; nullptr where it is not worth
+    // it or cannot be done (then it is read as any other record source).
+    std::unique_ptr<ResultSet> readWholeTable(const QString& name);
     bool prepareSearch(const ResultSet& result);
 
     sqlite3* m_db;
     QString m_path;
     CatalogueFormat m_format;
-    QStringList m_tables;  // in-memory names of the tables copied so far
+    std::unique_ptr<QFile> m_file;  // the checked file, open for as long as the catalogue
+    QStringList m_tables;  // views of a SQLite file; Jet tables copied so far
+    struct View {
+        QString name;
+        QStringList columns;
+        QByteArray select;  // what the view selects, for reading in parts; empty: never in parts
+    };
+    std::vector<View> m_views;
     Search m_search;
 
     struct Kept {

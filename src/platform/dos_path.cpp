@@ -228,6 +228,8 @@ void readMounts(DriveMap& map, const QString& path)
 struct State {
     std::optional<DriveMap> map;
     std::optional<QChar> drive;
+    // The last answer of currentDirectory(), trailing blanks dropped, in its own case.
+    std::optional<QString> current;
 };
 
 State& state()
@@ -302,12 +304,23 @@ void setDriveMap(const DriveMap& map)
 {
     state().map = map;
     state().drive.reset();
+    state().current.reset();
 }
 
-QString hostPath(const QString& path)
+QString hostPath(const QString& pathIn)
 {
-    if (path.isEmpty())
+    if (pathIn.isEmpty())
         return {};
+    QString path = pathIn;
+    // StartDir is the current directory lower-cased: a path built on it names that directory
+    // in its own case, not a sibling whose name differs only in case.
+    if (const auto& current = state().current) {
+        const QString& dos = *current;
+        if (path.startsWith(dos, Qt::CaseInsensitive) &&
+            (path.size() == dos.size() || dos.endsWith(u'\\') || dos.endsWith(u'/') ||
+             path[dos.size()] == u'\\' || path[dos.size()] == u'/'))
+            path = dos + path.mid(dos.size());
+    }
 
     // First the names alone, as DOS reads them; the file system is asked afterwards.
     QString base;
@@ -402,7 +415,15 @@ QString dosPath(const QString& host)
     return QString(letter) + QStringLiteral(":\\") + tail;
 }
 
-QString currentDirectory() { return dosPath(QDir::currentPath()); }
+QString currentDirectory()
+{
+    QString dos = dosPath(QDir::currentPath());
+    qsizetype n = dos.size();
+    while (n > 0 && dos[n - 1] == u' ')
+        --n;
+    state().current = dos.left(n);
+    return dos;
+}
 
 bool driveAvailable(QChar letter)
 {

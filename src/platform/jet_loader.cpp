@@ -1,5 +1,7 @@
 #include "jet_loader.h"
 
+#include "private_files.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -7,6 +9,11 @@
 #include <QProcess>
 
 #include <algorithm>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace platform::jet {
 namespace {
@@ -34,23 +41,14 @@ QString helperProgram()
 {
     if (!settings().program.isEmpty())
         return settings().program;
-    if (!QCoreApplication::instance())
-        return QString();
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("tarvolin-jet.exe");
+    return privateFilePath(QStringLiteral("tarvolin-jet.exe"));
 #else
-    const QString name = QStringLiteral("tarvolin-jet");
+    return privateFilePath(QStringLiteral("tarvolin-jet"));
 #endif
-    // In the build tree the helper stands beside the program; installed, it lives with the
-    // program's private files.
-    const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(name);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_HELPER_RELATIVE_DIR) + u'/' + name));
 }
 
-bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink)
+bool loadTable(const QString& hostFile, int checkedFd, const QString& table, StreamSink& sink)
 {
     const HelperSettings limits = settings();
     const QString program = helperProgram();
@@ -58,11 +56,24 @@ bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink)
         return false;
 
     QProcess process;
+    QString file = hostFile;
+#ifndef Q_OS_WIN
+    // The helper inherits the descriptor (ours is close-on-exec) and opens it through the
+    // kernel's link to the open file, which names that file, not whatever the path holds now.
+    if (checkedFd >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
+        file = QStringLiteral("/proc/self/fd/%1").arg(checkedFd);
+        process.setChildProcessModifier([checkedFd] {
+            ::fcntl(checkedFd, F_SETFD, ::fcntl(checkedFd, F_GETFD) & ~FD_CLOEXEC);
+        });
+    }
+#else
+    Q_UNUSED(checkedFd);
+#endif
     // libmdb talks on stderr about damaged pages; nobody reads it, so it must not pile up.
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardOutput);
-    process.start(program, {hostFile, table}, QIODevice::ReadOnly);
+    process.start(program, {file, table}, QIODevice::ReadOnly);
     if (!process.waitForStarted(std::max(limits.idleTimeoutMs, 1))) {
         stop(process);
         return false;

@@ -20,10 +20,12 @@ void setHelperSettings(const HelperSettings& settings);
 // The helper's path as it will be started.
 QString helperProgram();
 
+// `checkedFd` is the file already opened and checked (regular_file.h): the helper reads that
+// very file through it, whatever stands under the name by then. -1 hands it the name.
 // True when the helper ran to its end with status 0 and sent one whole, well-formed stream
 // that the sink accepted. A helper that cannot start, crashes, exits non-zero, stays silent
 // past the limit, or sends garbage, too much or too little gives false; it is killed if it
 // still runs. Nothing is written to disk.
-bool loadTable(const QString& hostFile, const QString& table, StreamSink& sink);
+bool loadTable(const QString& hostFile, int checkedFd, const QString& table, StreamSink& sink);
 
 } // namespace platform::jet

@@ -17,12 +17,19 @@ struct PrintDialogRequest {
     unsigned flags = 0;
 };
 
-// The printer a confirmed dialog chose: prints a line at a time, breaks pages itself.
+// The printer a confirmed dialog chose: prints a line at a time, breaks pages itself. Lines go
+// into an open document, which endDoc prints as one job and abortDoc throws away.
 class Printer {
 public:
     virtual ~Printer() = default;
+    // One line and a line break; line breaks inside the line break it there, without indent.
     virtual bool printLine(const QString& line) = 0;
     virtual bool endDoc() = 0;
+    // Nothing of the open document is printed; the next line starts a new one.
+    virtual void abortDoc() = 0;
+    // After a call that returned false: what failed, as a phrase for a message
+    // ("the printer "Office" could not be opened").
+    virtual QString lastError() const = 0;
 };
 
 class PrintDialogService {
@@ -37,5 +44,9 @@ public:
 
 PrintDialogService& printDialogs();
 void setPrintDialogs(PrintDialogService* service);
+
+// The Qt printer writing a PDF file, as the dialog's PDF output does; for checks that need no
+// dialog.
+std::unique_ptr<Printer> pdfFilePrinter(const QString& path);
 
 } // namespace platform

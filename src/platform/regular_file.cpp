@@ -15,7 +15,8 @@ namespace platform::fs {
 
 std::unique_ptr<QFile> openRegularFile(const QString& hostPath)
 {
-    if (hostPath.isEmpty())
+    // No file system holds a NUL in a name; the system would open the name before it.
+    if (hostPath.isEmpty() || hostPath.contains(QChar(u'\0')))
         return nullptr;
     auto file = std::make_unique<QFile>();
 #ifdef Q_OS_WIN

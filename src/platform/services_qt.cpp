@@ -1,11 +1,11 @@
 // The Qt implementations of the narrow platform services, and the switches tests use to
 // put their doubles in place.
 #include "event_pump.h"
-#include "media.h"
+#include "media_qt.h"
 #include "message_box.h"
 #include "pointer.h"
-#include "printing.h"
-#include "program_start.h"
+#include "printing_qt.h"
+#include "program_start_qt.h"
 #include "screen.h"
 
 #include <QApplication>
@@ -123,25 +123,6 @@ public:
     void doEvents() override { QApplication::processEvents(); }
 };
 
-// Sound comes with its own change; until then the command is accepted and nothing plays.
-class SilentMedia final : public MediaService {
-public:
-    bool mciExecute(const QString&) override { return false; }
-};
-
-// Printing comes with its own change; until then no printer is offered.
-class NoPrintDialogs final : public PrintDialogService {
-public:
-    bool open(PrintDialogRequest&) override { return false; }
-    Printer* printer() override { return nullptr; }
-};
-
-// Programs come with their own change; until then nothing starts.
-class NoPrograms final : public ProgramStarter {
-public:
-    bool shell(const QString&, int) override { return false; }
-};
-
 template <class Service, class Default>
 struct Slot {
     Service* current = nullptr;
@@ -156,9 +137,9 @@ Slot<MessageBoxService, QtMessageBoxes> gBoxes;
 Slot<PointerService, QtPointers> gPointers;
 Slot<ScreenService, QtScreen> gScreen;
 Slot<EventPump, QtEventPump> gPump;
-Slot<MediaService, SilentMedia> gMedia;
-Slot<PrintDialogService, NoPrintDialogs> gPrint;
-Slot<ProgramStarter, NoPrograms> gPrograms;
+Slot<MediaService, QtMedia> gMedia;
+Slot<PrintDialogService, QtPrintDialogs> gPrint;
+Slot<ProgramStarter, QtPrograms> gPrograms;
 
 } // namespace
 

@@ -1,13 +1,11 @@
 #include "text_file.h"
 
 #include "dos_path.h"
+#include "regular_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 
 namespace platform::fs {
 
@@ -64,11 +62,20 @@ QString assembleWindows1252(const QByteArray& bytes)
     QString out((end - bytes.constData()) + 2 + ends, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* dst = begin;
+    // The next CR and the next LF are each looked for again only once the line ends pass
+    // them, so every byte is searched at most twice whatever ends the lines.
+    const auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* nextCr = next(p, '\r');
+    const char* nextLf = next(p, '\n');
     while (p < end) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
-        const char* lineEnd = cr ? cr : end;
-        if (const void* lf = std::memchr(p, '\n', size_t(lineEnd - p)))
-            lineEnd = static_cast<const char*>(lf);
+        if (nextCr < p)
+            nextCr = next(p, '\r');
+        if (nextLf < p)
+            nextLf = next(p, '\n');
+        const char* lineEnd = std::min(nextCr, nextLf);
         *dst++ = u'\r';
         *dst++ = u'\n';
         const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -94,45 +101,12 @@ QString assembleWindows1252(const QByteArray& bytes)
     return out;
 }
 
-namespace {
-// The whole file, or nullopt when it cannot be read; `tooLarge` is set past the limit.
-std::optional<QByteArray> readCapped(const QString& path, qint64 limit, bool* tooLarge)
-{
-    const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir())
-        return std::nullopt;
-    QFile f(host);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Files in /proc and pipes report size 0; those are read in pieces, with the same cap.
-    const qint64 size = f.size();
-    if (size > limit) {
-        *tooLarge = true;
-        return std::nullopt;
-    }
-    QByteArray bytes = size > 0 ? f.read(size) : QByteArray();
-    while (!f.atEnd() && bytes.size() <= limit) {
-        const QByteArray more = f.read(64 * 1024);
-        if (more.isEmpty())
-            break;
-        bytes += more;
-    }
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    if (bytes.size() > limit) {
-        *tooLarge = true;
-        return std::nullopt;
-    }
-    return bytes;
-}
-} // namespace
-
 TextFile readAssembledText(const QString& path)
 {
-    bool tooLarge = false;
-    const auto bytes = readCapped(path, kMaxTextFileBytes, &tooLarge);
+    ReadFailure why = ReadFailure::None;
+    const auto bytes = readRegularFile(hostPath(path), kMaxTextFileBytes, &why);
     if (!bytes)
-        return {tooLarge ? TextRead::TooLarge : TextRead::Missing, {}};
+        return {why == ReadFailure::TooLarge ? TextRead::TooLarge : TextRead::Missing, {}};
     return {TextRead::Ok, assembleWindows1252(*bytes)};
 }
 

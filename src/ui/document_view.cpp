@@ -1,5 +1,6 @@
 #include "document_view.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -26,9 +27,13 @@ DocumentView::DocumentView(QWidget* parent) : QAbstractScrollArea(parent)
 
 void DocumentView::setText(const QString& text)
 {
+    // What a screen reader hears was removed; built only while one listens.
+    const QString oldShown = QAccessible::isActive() ? shownText(0, shownLength()) : QString();
     m_text = text;
     m_lineStarts.clear();
     m_lineEnds.clear();
+    m_pairs.clear();
+    m_crs = 0;
     const QChar* s = m_text.constData();
     const qsizetype n = m_text.size();
     qsizetype start = 0;
@@ -44,8 +49,13 @@ void DocumentView::setText(const QString& text)
         }
         m_lineStarts.push_back(start);
         m_lineEnds.push_back(i);
-        if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-            ++i;
+        if (c == u'\r') {
+            ++m_crs;
+            if (i + 1 < n && s[i + 1] == u'\n') {
+                m_pairs.push_back(i);
+                ++i;
+            }
+        }
         start = i + 1;
     }
     // A text box always shows at least one (possibly empty) line after the last break.
@@ -54,11 +64,35 @@ void DocumentView::setText(const QString& text)
     const bool hadSelection = m_selLength > 0;
     m_selStart = 0;
     m_selLength = 0;
+    m_caret = 0;
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    if (QAccessible::isActive())
+        notifyTextReplaced(oldShown);
     if (hadSelection)
         emit selectionChanged();
+}
+
+void DocumentView::notifyTextReplaced(const QString& oldShown)
+{
+    // The events Qt's own text boxes send: an insertion into an empty box, a removal that
+    // empties it, an update for a replacement.
+    const QString newShown = shownText(0, shownLength());
+    if (oldShown.isEmpty() && newShown.isEmpty())
+        return;
+    if (oldShown.isEmpty()) {
+        QAccessibleTextInsertEvent e(this, 0, newShown);
+        QAccessible::updateAccessibility(&e);
+    } else if (newShown.isEmpty()) {
+        QAccessibleTextRemoveEvent e(this, 0, oldShown);
+        QAccessible::updateAccessibility(&e);
+    } else {
+        QAccessibleTextUpdateEvent e(this, 0, oldShown, newShown);
+        QAccessible::updateAccessibility(&e);
+    }
+    QAccessibleTextCursorEvent caret(this, 0);
+    QAccessible::updateAccessibility(&caret);
 }
 
 void DocumentView::setSelection(qsizetype start, qsizetype length)
@@ -70,7 +104,200 @@ void DocumentView::setSelection(qsizetype start, qsizetype length)
     m_selStart = start;
     m_selLength = length;
     viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent e(this, int(shownOffset(start)), int(shownOffset(start + length)));
+        e.setCursorPosition(int(shownOffset(start + length)));
+        QAccessible::updateAccessibility(&e);
+    }
+    if (length > 0)
+        setCaretPosition(start + length);
     emit selectionChanged();
+}
+
+void DocumentView::setCaretPosition(qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    if (offset == m_caret)
+        return;
+    m_caret = offset;
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent e(this, int(shownOffset(offset)));
+        QAccessible::updateAccessibility(&e);
+    }
+}
+
+qsizetype DocumentView::shownOffset(qsizetype valueOffset) const
+{
+    // Each CR LF pair before the offset is one character fewer; an offset on the LF of a pair
+    // falls on its '\n'.
+    valueOffset = std::clamp<qsizetype>(valueOffset, 0, m_text.size());
+    const auto before = std::lower_bound(m_pairs.begin(), m_pairs.end(), valueOffset) - m_pairs.begin();
+    return valueOffset - before;
+}
+
+qsizetype DocumentView::valueOffset(qsizetype shownOffset) const
+{
+    // Pair i shows its '\n' at m_pairs[i] - i, which grows with i.
+    shownOffset = std::clamp<qsizetype>(shownOffset, 0, shownLength());
+    qsizetype lo = 0, hi = qsizetype(m_pairs.size());
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo) / 2;
+        if (m_pairs[size_t(mid)] - mid < shownOffset)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return shownOffset + lo;
+}
+
+QString DocumentView::shownText(qsizetype shownStart, qsizetype shownEnd) const
+{
+    const qsizetype from = valueOffset(shownStart);
+    const qsizetype to = valueOffset(std::max(shownStart, shownEnd));
+    if (m_crs == 0)
+        return m_text.mid(from, to - from);
+    QString out;
+    out.reserve(to - from);
+    const QChar* s = m_text.constData();
+    for (qsizetype i = from; i < to; ++i) {
+        if (s[i] == u'\r') {
+            out += u'\n';
+            if (i + 1 < to && s[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool DocumentView::lineEndsParagraph(qsizetype line) const
+{
+    return line + 1 >= lineCount() || m_lineEnds[size_t(line)] != m_lineStarts[size_t(line + 1)];
+}
+
+qreal DocumentView::layoutWidth() const
+{
+    return viewport()->width() - 2 * kMargin;
+}
+
+namespace {
+QTextOption wrapOption()
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+} // namespace
+
+DocumentView::Range DocumentView::rowAt(qsizetype valueOffset) const
+{
+    const qsizetype i = lineAt(valueOffset);
+    const qsizetype start = lineStart(i), end = lineEnd(i);
+    const qreal width = layoutWidth();
+    if (start == end || width <= 0)
+        return {start, end};
+    QTextLayout layout(line(i), font());
+    layout.setTextOption(wrapOption());
+    layout.beginLayout();
+    const qsizetype at = std::min(valueOffset, end) - start;
+    Range row{start, end};
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        if (at < l.textStart() + l.textLength() || l.textStart() + l.textLength() >= end - start) {
+            row = {start + l.textStart(), start + l.textStart() + l.textLength()};
+            break;
+        }
+    }
+    layout.endLayout();
+    return row;
+}
+
+void DocumentView::walkScreen(const std::function<bool(qsizetype, const QTextLayout*, qreal)>& visit) const
+{
+    // The same steps as painting, so that what this reports is where the text is drawn.
+    const qreal width = layoutWidth();
+    const int bottom = viewport()->height();
+    const QFontMetrics fm(font());
+    qreal y = kMargin;
+    for (qsizetype i = firstVisibleLine(); i < lineCount() && y < bottom; ++i) {
+        if (lineStart(i) == lineEnd(i)) {
+            if (!visit(i, nullptr, y))
+                return;
+            y += fm.lineSpacing();
+            continue;
+        }
+        QTextLayout layout(line(i), font());
+        layout.setTextOption(wrapOption());
+        layout.beginLayout();
+        const qreal top = y;
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(width);
+            l.setPosition(QPointF(0, y - top));
+            y += l.height();
+            if (y > bottom + fm.lineSpacing())
+                break;
+        }
+        layout.endLayout();
+        if (!visit(i, &layout, top))
+            return;
+    }
+}
+
+QRect DocumentView::characterRect(qsizetype valueOffset) const
+{
+    const qsizetype target = lineAt(valueOffset);
+    if (target < firstVisibleLine())
+        return {};
+    QRect found;
+    const int bottom = viewport()->height();
+    walkScreen([&](qsizetype i, const QTextLayout* layout, qreal top) {
+        if (i < target)
+            return true;
+        const QFontMetrics fm(font());
+        const qsizetype at = std::min(valueOffset, lineEnd(i)) - lineStart(i);
+        if (!layout) {
+            found = QRect(kMargin, int(top), fm.averageCharWidth(), fm.lineSpacing());
+        } else {
+            QTextLine l = layout->lineForTextPosition(int(at));
+            // The end of the line stands on its last row, if that row was laid out at all.
+            if (!l.isValid() && layout->lineCount() > 0) {
+                const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+                if (last.textStart() + last.textLength() >= at)
+                    l = last;
+            }
+            if (l.isValid()) {
+                const qreal x = l.cursorToX(int(at));
+                const qreal next = at < lineEnd(i) - lineStart(i) ? l.cursorToX(int(at + 1)) : x + fm.averageCharWidth();
+                found = QRectF(kMargin + x, top + l.y(), std::max<qreal>(1, next - x), l.height()).toAlignedRect();
+            }
+        }
+        if (found.top() >= bottom)
+            found = QRect();
+        return false;
+    });
+    return found;
+}
+
+qsizetype DocumentView::offsetAt(const QPoint& p) const
+{
+    qsizetype found = -1;
+    walkScreen([&](qsizetype i, const QTextLayout* layout, qreal top) {
+        if (!layout) {
+            if (p.y() >= top && p.y() < top + QFontMetrics(font()).lineSpacing())
+                found = lineStart(i);
+            return found < 0;
+        }
+        for (int k = 0; k < layout->lineCount(); ++k) {
+            const QTextLine l = layout->lineAt(k);
+            if (p.y() >= top + l.y() && p.y() < top + l.y() + l.height()) {
+                found = lineStart(i) + l.xToCursor(p.x() - kMargin);
+                return false;
+            }
+        }
+        return true;
+    });
+    return found;
 }
 
 qsizetype DocumentView::lineAt(qsizetype offset) const
@@ -124,12 +351,11 @@ void DocumentView::paintEvent(QPaintEvent*)
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     p.setPen(palette().color(group, QPalette::Text));
     p.setFont(font());
-    const qreal width = viewport()->width() - 2 * kMargin;
+    const qreal width = layoutWidth();
     const int bottom = viewport()->height();
     const QFontMetrics fm(font());
     qreal y = kMargin;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QTextOption option = wrapOption();
     for (qsizetype i = firstVisibleLine(); i < qsizetype(m_lineStarts.size()) && y < bottom; ++i) {
         const QString text = line(i);
         if (text.isEmpty()) {

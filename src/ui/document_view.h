@@ -1,7 +1,11 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <vector>
+
+class QTextLayout;
 
 // A read-only text box for texts of any size. Its value is the text exactly as set, CR LF pairs
 // included; it shows the lines word-wrapped to its width. Only the lines on screen are laid out,
@@ -20,7 +24,8 @@ public:
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
     int firstVisibleLine() const;
 
-    // A highlighted range of the value (a found word); a new text clears it.
+    // A highlighted range of the value (a found word); a new text clears it. The caret moves
+    // to its end, where a screen reader reads on.
     void setSelection(qsizetype start, qsizetype length);
     qsizetype selectionStart() const { return m_selStart; }
     qsizetype selectionLength() const { return m_selLength; }
@@ -28,6 +33,37 @@ public:
     void scrollToOffset(qsizetype offset);
     // The shown line (as counted by the scroll bar) holding an offset of the value.
     qsizetype lineAt(qsizetype offset) const;
+
+    // The caret, for a screen reader's review: an offset into the value, at the start of a new
+    // text.
+    qsizetype caretPosition() const { return m_caret; }
+    void setCaretPosition(qsizetype offset);
+
+    // The text as shown: every line end (CR LF, CR or LF) is one '\n'. Offsets map both ways in
+    // logarithmic time, so nothing here copies more than the range asked for.
+    qsizetype shownLength() const { return m_text.size() - qsizetype(m_pairs.size()); }
+    qsizetype shownOffset(qsizetype valueOffset) const;
+    qsizetype valueOffset(qsizetype shownOffset) const;
+    QString shownText(qsizetype shownStart, qsizetype shownEnd) const;
+
+    // The lines of lineAt: a line is the text between two line ends, cut into pieces when it is
+    // very long. These answer in value offsets.
+    qsizetype lineStart(qsizetype line) const { return m_lineStarts[size_t(line)]; }
+    qsizetype lineEnd(qsizetype line) const { return m_lineEnds[size_t(line)]; }
+    // True when the line ends where the text breaks (or ends), not where a long line was cut.
+    bool lineEndsParagraph(qsizetype line) const;
+    // A range of the value: [start, end).
+    struct Range {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    // The row on screen holding the offset, as the line is wrapped at the present width; only
+    // that one line is laid out.
+    Range rowAt(qsizetype valueOffset) const;
+    // A character's box in viewport coordinates; empty when it is not on screen.
+    QRect characterRect(qsizetype valueOffset) const;
+    // The offset under a viewport point, or -1 when no text is there.
+    qsizetype offsetAt(const QPoint& viewportPoint) const;
 
 signals:
     void selectionChanged();
@@ -41,10 +77,18 @@ protected:
 private:
     QString line(qsizetype i) const;
     void updateScrollRange();
+    qreal layoutWidth() const;
+    void notifyTextReplaced(const QString& oldShown);
+    // Lays out the lines on screen from the first one shown; visit gets each line, its layout
+    // (null for an empty line) and its top, and returns false to stop.
+    void walkScreen(const std::function<bool(qsizetype, const QTextLayout*, qreal)>& visit) const;
 
     QString m_text;
     std::vector<qsizetype> m_lineStarts;  // each line's first character
     std::vector<qsizetype> m_lineEnds;    // one past its last (before the line end)
+    std::vector<qsizetype> m_pairs;       // where each CR LF pair starts
+    qsizetype m_crs = 0;                  // carriage returns, paired or not
     qsizetype m_selStart = 0;
     qsizetype m_selLength = 0;
+    qsizetype m_caret = 0;
 };

@@ -56,6 +56,25 @@ Form1Window::~Form1Window() = default;
 void Form1Window::showCurrentRow()
 {
     // A null, or no current row at all, shows as "".
+    for (Binding& b : m_bound) {
+        b.value = Data1->field(b.column).value_or(QString());
+        b.label->setText(shownPart(b.value));
+    }
+}
+
+QString Form1Window::shownPart(const QString& value)
+{
+    if (value.size() <= kShownChars)
+        return value;
+    // Never half a surrogate pair.
+    const qsizetype n = value.at(kShownChars - 1).isHighSurrogate() ? kShownChars - 1 : kShownChars;
+    return value.left(n);
+}
+
+QString Form1Window::value(const QLabel* bound) const
+{
     for (const Binding& b : m_bound)
-        b.label->setText(Data1->field(b.column).value_or(QString()));
+        if (b.label == bound)
+            return b.value;
+    return bound->text();
 }

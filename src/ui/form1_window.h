@@ -20,12 +20,20 @@ public:
     Ui::Form1 ui;
     platform::DataControl* Data1;
 
+    // What a label or text box shows of a value: its first characters. No real title,
+    // publisher or path is longer, and laying out megabytes would stop the window.
+    static constexpr qsizetype kShownChars = 1024;
+    static QString shownPart(const QString& value);
+    // The whole value of the current row that a bound label shows the start of.
+    QString value(const QLabel* bound) const;
+
 private:
     void showCurrentRow();
 
     struct Binding {
         QLabel* label;
         QString column;
+        QString value;
     };
     std::vector<Binding> m_bound;
 };

@@ -1,5 +1,6 @@
 #include "gauge.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 #include <qdrawutil.h>
@@ -16,6 +17,10 @@ void Gauge::setValue(int value)
         return;
     m_value = value;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent e(this, value);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 void Gauge::setForeColor(const QColor& color)

@@ -1,7 +1,11 @@
 #include "ss_command.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
+#include <memory>
 
 SSCommand::SSCommand(QWidget* parent) : QAbstractButton(parent)
 {
@@ -125,6 +129,20 @@ void SSCommand::focusOutEvent(QFocusEvent* e)
     QAbstractButton::focusOutEvent(e);
     // A menu opening or another window (a message box) coming up does not take the focus from
     // the button within its window: it comes back to it afterwards.
-    if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+    if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (e->reason() != Qt::MenuBarFocusReason) {
         emit lostFocus();
+        return;
+    }
+    // Qt's menu bar takes the focus for its keyboard mode (Alt, Alt+key, Escape out of a menu);
+    // menu mode is no loss of focus. It is one only when it ends on another control.
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = connect(qApp, &QApplication::focusChanged, this, [this, watch](QWidget*, QWidget* now) {
+        if (!now || qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now))
+            return;
+        disconnect(*watch);
+        if (now != this)
+            emit lostFocus();
+    });
 }

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace testing_doubles {
@@ -87,16 +88,48 @@ public:
 
 class RecordingPrinter : public platform::Printer {
 public:
-    QStringList lines;  // every printed line; "<end>" where a document ended
+    QStringList lines;  // every printed line; "<end>" where a document ended, "<abort>" where one was dropped
+    // A device that fails: printLine from its call number failAtLine on (1-based; 0: never),
+    // endDoc when failAtEnd; lastError() then says `failure`.
+    int failAtLine = 0;
+    bool failAtEnd = false;
+    QString failure = QStringLiteral("the printer \"Recorder\" could not be opened");
+    int lineCalls = 0;
+    std::function<void()> onEndDoc;  // runs as a document ends, before it is recorded
     bool printLine(const QString& line) override
     {
+        ++lineCalls;
+        if (failAtLine > 0 && lineCalls >= failAtLine)
+            return false;
         lines << line;
         return true;
     }
     bool endDoc() override
     {
+        if (onEndDoc)
+            onEndDoc();
+        if (failAtEnd)
+            return false;
         lines << QStringLiteral("<end>");
         return true;
+    }
+    void abortDoc() override { lines << QStringLiteral("<abort>"); }
+    QString lastError() const override { return failure; }
+    // The documents that came out of the printer, in order: the lines of each ended document;
+    // the lines of a dropped one never print.
+    std::vector<QStringList> documents() const
+    {
+        std::vector<QStringList> out;
+        QStringList open;
+        for (const QString& line : lines) {
+            if (line == QStringLiteral("<end>"))
+                out.push_back(std::exchange(open, {}));
+            else if (line == QStringLiteral("<abort>"))
+                open.clear();
+            else
+                open << line;
+        }
+        return out;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "qt_main.h"
 
+#include "application_setup.h"
+
 #include <QTemporaryDir>
 
 namespace testing_support {
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication app(argc, argv);
+    setUpApplication();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,95 @@
+// The Help and File items that leave the catalogue: help texts in the text editor, and the
+// programs on the CD.
+#include "form1.h"
+
+#include "common/app_values.h"
+#include "common/contracts.h"
+#include "platform/dos_path.h"
+#include "platform/message_box.h"
+#include "platform/pointer.h"
+#include "platform/program_start.h"
+#include "platform/regular_file.h"
+
+#include <QAction>
+#include <QFile>
+
+using namespace common;
+using platform::MsgBox;
+using platform::Pointer;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The editor gets the focus in a normal window.
+constexpr int kNormalFocus = 1;
+
+} // namespace
+
+void Form1::connectLaunches()
+{
+    connect(ui.troubleshoting, &QAction::triggered, this, &Form1::troubleshoting_Click);
+    connect(ui.hexhelp, &QAction::triggered, this, &Form1::hexhelp_Click);
+    connect(ui.vfw11e, &QAction::triggered, this, &Form1::vfw11e_Click);
+    connect(ui.view_cat, &QAction::triggered, this, &Form1::view_cat_Click);
+}
+
+bool Form1::openHelpText(const QString& name)
+{
+    const QString path = CdRoot + name;
+    // Opened and closed at once: this only proves the file can be read.
+    if (!platform::fs::openRegularFile(platform::fs::hostPath(path)))
+        return false;
+    return platform::programs().shell(QStringLiteral("notepad ") + path, kNormalFocus);
+}
+
+void Form1::troubleshoting_Click()
+{
+    if (!openHelpText(kHelpText))
+        MsgBox(QStringLiteral("Cannot open the file :") + kHelpText + kCrLf +
+               QStringLiteral("You may view the file manually - it is located on") + kCrLf +
+               QStringLiteral("the CD-ROM under ") + CdRoot + kHelpText);
+}
+
+void Form1::hexhelp_Click()
+{
+    if (!openHelpText(kHexReadme))
+        MsgBox(QStringLiteral("Cannot access the file ") + CdRoot + kHexReadme + kCrLf +
+               QStringLiteral("You may view the file manually - it is located") + kCrLf +
+               QStringLiteral(" on the root of the CD-ROM."));
+}
+
+void Form1::vfw11e_Click()
+{
+    const QString cr = QStringLiteral("\r");
+    const int answer =
+        MsgBox(QStringLiteral("Are you sure you want to install Video For Windows V1.1e ?") + cr +
+                   QStringLiteral("(If you are unsure whether it already resides on your system,") + cr +
+                   QStringLiteral("please read the HELP file on the menu for more information).") + cr,
+               platform::MB_YESNO | platform::MB_ICONQUESTION, QStringLiteral("Video For Windows Install"));
+    if (answer == platform::IDNO)
+        return;
+    const QString setup = CdRoot + kVfwSetup;
+    // Never silent: the user asked for the installer and must learn where it was looked for.
+    if (!platform::programs().shell(setup))
+        MsgBox(QStringLiteral("Cannot start the Video For Windows installer") + kCrLf + setup);
+}
+
+void Form1::view_cat_Click()
+{
+    const int answer =
+        MsgBox(QStringLiteral("Please ensure that you have the Video For Windows driver") + kCrLf +
+                   QStringLiteral("installed before viewing the Norvessa Interactive Catalog.") + kCrLf,
+               platform::MB_OKCANCEL | platform::MB_ICONINFORMATION, QStringLiteral("Norvessa Catalog"));
+    if (answer != platform::IDOK)
+        return;
+    platform::pointers().setScreen(Pointer::Hourglass);
+    const bool started = platform::programs().shell(CdRoot + kCatalogProgram);
+    platform::pointers().setScreen(Pointer::Default);
+    if (!started)
+        MsgBox(QStringLiteral("Problems reading catalog.exe file.") + kCrLf +
+               QStringLiteral("Please ensure that your system is setup to play") + kCrLf +
+               QStringLiteral("video files. Try installing Video For Windows ") + kCrLf +
+               QStringLiteral("(in the File menu) if you do not have it installed already.") + kCrLf +
+               QStringLiteral("Click on Help for more information."));
+}

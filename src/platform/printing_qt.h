@@ -1,0 +1,20 @@
+#pragma once
+// The print dialog service over Qt's print dialog and QPrinter.
+#include "printing.h"
+
+#include <memory>
+
+namespace platform {
+
+class QtPrintDialogs final : public PrintDialogService {
+public:
+    QtPrintDialogs();
+    ~QtPrintDialogs() override;
+    bool open(PrintDialogRequest& request) override;
+    Printer* printer() override;
+
+private:
+    std::unique_ptr<Printer> m_printer;
+};
+
+} // namespace platform

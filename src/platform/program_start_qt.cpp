@@ -1,0 +1,119 @@
+#include "program_start_qt.h"
+
+#include "dos_path.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+namespace {
+
+struct Launch {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;  // "" = ours
+};
+
+// A DOS or host path as an existing file on this machine, or "".
+QString existingFile(const QString& path)
+{
+    const QString host = fs::hostPath(path);
+    return !host.isEmpty() && QFileInfo(host).isFile() ? host : QString();
+}
+
+QString unquoted(QString s)
+{
+    if (s.size() >= 2 && s.startsWith(u'"') && s.endsWith(u'"'))
+        return s.mid(1, s.size() - 2);
+    return s;
+}
+
+QString skipBlanks(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i) == u' ')
+        ++i;
+    return s.mid(i);
+}
+
+std::optional<Launch> editor(const QString& document)
+{
+    const QString file = existingFile(unquoted(document));
+    if (file.isEmpty())
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    const QString editor = QStandardPaths::findExecutable(QStringLiteral("notepad"));
+    return editor.isEmpty() ? std::nullopt
+                            : std::optional(Launch{editor, {QDir::toNativeSeparators(file)}, {}});
+#else
+    const QString editor = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return editor.isEmpty() ? std::nullopt : std::optional(Launch{editor, {file}, {}});
+#endif
+}
+
+std::optional<Launch> program(const QString& host, const QString& argument)
+{
+    QStringList arguments;
+    if (!argument.isEmpty())
+        arguments << argument;
+    const QFileInfo info(host);
+    const QString dir = info.absolutePath();
+#ifdef Q_OS_WIN
+    return Launch{QDir::toNativeSeparators(host), arguments, dir};
+#else
+    const QString suffix = info.suffix().toLower();
+    if (suffix == u"exe" || suffix == u"com") {
+        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+        if (wine.isEmpty())
+            return std::nullopt;
+        arguments.prepend(host);
+        return Launch{wine, arguments, dir};
+    }
+    if (!info.isExecutable())
+        return std::nullopt;
+    return Launch{host, arguments, dir};
+#endif
+}
+
+std::optional<Launch> resolve(const QString& commandLine)
+{
+    const QString line = skipBlanks(commandLine);
+    static const QString kNotepad = QStringLiteral("notepad");
+    if (line.startsWith(kNotepad, Qt::CaseInsensitive) &&
+        (line.size() == kNotepad.size() || line.at(kNotepad.size()) == u' '))
+        return editor(skipBlanks(line.mid(kNotepad.size())));
+
+    if (line.startsWith(u'"')) {
+        const qsizetype close = line.indexOf(u'"', 1);
+        if (close < 0)
+            return std::nullopt;
+        const QString host = existingFile(line.mid(1, close - 1));
+        if (host.isEmpty())
+            return std::nullopt;
+        return program(host, skipBlanks(line.mid(close + 1)));
+    }
+    // Longest first, so that "D:\My Games\setup.exe" is not read as "D:\My" with an argument.
+    for (qsizetype end = line.size(); end > 0; end = line.lastIndexOf(u' ', end - 1)) {
+        const QString host = existingFile(line.left(end));
+        if (!host.isEmpty())
+            return program(host, skipBlanks(line.mid(end)));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool QtPrograms::shell(const QString& commandLine, int)
+{
+    const std::optional<Launch> launch = resolve(commandLine);
+    if (!launch)
+        return false;
+    return QProcess::startDetached(launch->program, launch->arguments, launch->workingDirectory);
+}
+
+} // namespace platform

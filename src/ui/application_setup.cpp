@@ -1,0 +1,36 @@
+#include "application_setup.h"
+
+#include "accessible_controls.h"
+#include "document_view_accessible.h"
+
+#include <QAccessible>
+#include <QFont>
+
+QStringList faceSubstitutes(const QString& declaredFace)
+{
+    // The declared faces were drawn to the widths of Arial and Times; the Liberation faces keep
+    // those widths, where DejaVu, the desktop's usual fallback, is a good deal wider and wraps or
+    // cuts the values that the labels were sized for.
+    if (declaredFace == QLatin1String("MS Sans Serif"))
+        return {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
+    if (declaredFace == QLatin1String("MS Serif"))
+        return {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"),
+                QStringLiteral("DejaVu Serif")};
+    return {};
+}
+
+void setUpApplication()
+{
+    for (const QString& face : {QStringLiteral("MS Sans Serif"), QStringLiteral("MS Serif")}) {
+        // Where the face itself is installed (on Windows) it is used as it is.
+        QFont::removeSubstitutions(face);
+        QFont::insertSubstitutions(face, faceSubstitutes(face));
+    }
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        QAccessible::installFactory(documentViewAccessibleFactory);
+        QAccessible::installFactory(ssCommandAccessibleFactory);
+        QAccessible::installFactory(gaugeAccessibleFactory);
+    }
+}
