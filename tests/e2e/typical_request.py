@@ -173,9 +173,7 @@ def check(condition, message):
 
 # Features still on their way to this branch. Each step that needs one is skipped, out loud,
 # until the file that brings it is in the tree; from then on the step runs and must pass.
-ACCESSIBLE_TEXT = "src/ui/document_view_accessible.cpp"   # issue 13: Text6's text, label names
-PRINTING = "src/main/form1_print.cpp"                      # issue 9: print dialog, Form2
-COPYING = "src/main/form1_copy.cpp"                        # issue 12: the copy dialogs
+COPYING = "src/main/form1_copy.cpp"   # issue 12: the copy dialogs
 
 
 def have(marker):
@@ -269,15 +267,20 @@ def selected_text(node):
     return Atspi.Text.get_text(node, r.start_offset, r.end_offset) or None
 
 
-def shown_label(main_window, expected, meaning):
-    """A label of the main window shows this text (its accessible name, once labels are named
-    by what they show)."""
-    if not have(ACCESSIBLE_TEXT):
-        wait_step("labels are named by what they stand for until issue 13: the %s \"%s\" is "
-                  "not read" % (meaning, expected))
-        return
-    find("label", expected, root=main_window, timeout=5)
-    check(True, "the %s reads \"%s\"" % (meaning, expected))
+def label_for(main_window, meaning):
+    # A label's description says what it stands for; its name is what it shows.
+    return next((n for n in find_all("label", None, root=main_window)
+                 if n.get_description() == meaning), None)
+
+
+def label(main_window, meaning):
+    return wait_for("the label of the " + meaning.lower(), lambda: label_for(main_window, meaning), 5)
+
+
+def shows(main_window, meaning, expected):
+    wait_for("the %s to read \"%s\"" % (meaning.lower(), expected),
+             lambda: label(main_window, meaning).get_name() == expected, 10)
+    check(True, "the %s reads \"%s\"" % (meaning.lower(), expected))
 
 
 def box_text(name):
@@ -322,7 +325,7 @@ def type_text(text):
 
 def menu(*path):
     """Opens a menu path with the mouse as a user does: each item is clicked where it shows."""
-    bar = find("menu bar", "", root=window(TITLE))
+    bar = find("menu bar", "", root=MAIN[0])
     node = bar
     for name in path:
         item = wait_for("the menu item \"%s\"" % name,
@@ -371,6 +374,7 @@ def words(text):
 # ---- the request ----------------------------------------------------------------------------
 
 TITLE = "Tarvolin CD '96"
+MAIN = []                          # the main window, once it shows
 GAME = "Starhopper"                # an Arcade game with a walkthrough
 FIND_WORD = "comet"
 PUBLISHER = "D'Arcy & Sons"        # whose first game has utility files
@@ -378,12 +382,15 @@ UTILITY_GAME = "Velma's Revenge"
 
 
 def start_x_server():
-    """Xvfb on a free display, which it picks and writes down once it listens. Another server
-    starting at the same moment can take the same number; then this one ends and we try again."""
+    """Xvfb on a free display, which it picks and writes down once it listens; a server that
+    ends before it answers is tried again."""
     xlog = open(os.path.join(SHOTS, "xvfb.log"), "w")
     for attempt in range(3):
         rfd, wfd = os.pipe()
-        xvfb = start(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        # -noreset: a server resets when its last client leaves, and on a reset it writes its
+        # number again, to a pipe no one reads any more, and dies of it.
+        xvfb = start(["Xvfb", "-displayfd", str(wfd), "-noreset", "-screen", "0", "1024x768x24",
+                      "-nolisten", "tcp"],
                      pass_fds=(wfd,), stdout=xlog, stderr=subprocess.STDOUT)
         os.close(wfd)
         number = wait_for("Xvfb to take a display", lambda: os.read(rfd, 16).decode().strip()
@@ -408,7 +415,9 @@ def started_window(program):
     if program.poll() is not None:
         with open(os.path.join(SHOTS, "program.log"), errors="replace") as f:
             fail("the program ended with status %d before its window showed:\n%s" % (program.returncode, f.read()))
-    return next((w for w in windows() if w is not None and w.get_name() == TITLE and is_showing(w)), None)
+    # The splash carries the same name; the main window is the frame.
+    return next((w for w in windows() if w is not None and w.get_name() == TITLE
+                 and w.get_role_name() == "frame" and is_showing(w)), None)
 
 
 def main():
@@ -441,13 +450,14 @@ def main():
 
     log("start-up")
     main_window = wait_for("the window \"%s\"" % TITLE, lambda: started_window(program), 30)
+    MAIN.append(main_window)
     find("list", "Game list", timeout=10)
     first = next(r["Title"] for r in rows if r["Title"])
     wait_for("the first game in the title box", lambda: box_text("Game title") == first, 15)
     check(True, "the window shows the first game, " + first)
     screenshot("start")
     # Without a window manager the window takes the keyboard only once it is clicked.
-    click(find("label", "Text heading", root=main_window))
+    click(label(main_window, "Text heading"))
 
     log("List, by Category, Arcade")
     menu("List", "by Category", "Arcade")
@@ -464,27 +474,22 @@ def main():
     check(True, "the title box shows " + GAME)
     document = find_all("text", "Document text") or find_all(None, "Document text")
     text6 = document[0] if document else None
-    readable = have(ACCESSIBLE_TEXT)
-    if readable and not has_text(text6):
-        fail("the document box offers no text interface over AT-SPI")
+    if not has_text(text6):
+        fail("the document box offers no text over AT-SPI")
     overview = words(cd_text("overview", game["Overview"].strip() + ".txt"))
-    if readable:
-        wait_for("the overview in the document box", lambda: words(text_of(text6)) == overview, 10)
-        check(True, "the document box shows the overview of " + GAME)
-    else:
-        wait_step("the document box offers its text over AT-SPI only with issue 13: the text shown is not read")
-    shown_label(main_window, "Overview", "text heading")
-    shown_label(main_window, game["Publisher"], "publisher")
-    shown_label(main_window, game["Category"], "category")
+    wait_for("the overview in the document box", lambda: words(text_of(text6)) == overview, 10)
+    check(True, "the document box shows the overview of " + GAME)
+    shows(main_window, "Text heading", "Overview")
+    shows(main_window, "Publisher", game["Publisher"])
+    shows(main_window, "Category", game["Category"])
     screenshot("overview")
 
     log("Walkthrough")
     click(find("push button", "Walkthrough", root=main_window))
     walkthrough = words(cd_text("walkthru", game["Walkthru"].strip() + ".txt"))
-    if readable:
-        wait_for("the walkthrough in the document box", lambda: words(text_of(text6)) == walkthrough, 10)
-        check(True, "the document box shows the walkthrough of " + GAME)
-    shown_label(main_window, "Walkthrough", "text heading")
+    wait_for("the walkthrough in the document box", lambda: words(text_of(text6)) == walkthrough, 10)
+    check(True, "the document box shows the walkthrough of " + GAME)
+    shows(main_window, "Text heading", "Walkthrough")
     screenshot("walkthrough")
 
     log("Ctrl+F, \"%s\"" % FIND_WORD)
@@ -499,11 +504,8 @@ def main():
     time.sleep(0.5)
     check(not [w for w in windows() if is_showing(w) and w.get_role_name() in ("alert", "dialog")
                and w.get_name() != "Find"], "no \"Cannot find\" message came up")
-    if readable:
-        hit = wait_for("the word marked in the document box", lambda: selected_text(text6), 5)
-        check(hit.lower() == FIND_WORD, "the document box marks \"%s\"" % hit)
-    else:
-        wait_step("the mark in the document box is readable over AT-SPI only with issue 13")
+    hit = wait_for("the word marked in the document box", lambda: selected_text(text6), 5)
+    check(hit.lower() == FIND_WORD, "the document box marks \"%s\"" % hit)
     screenshot("find")
     key("Escape")
     wait_for("the Find window to close", lambda: not [w for w in windows()
@@ -511,23 +513,17 @@ def main():
 
     log("Print Text to a PDF")
     pdf = os.path.join(scratch, "walkthrough.pdf")
-    click(find("label", "Text heading", root=main_window) if find_all("label", "Text heading")
-          else main_window)
-    if not have(PRINTING):
-        wait_step("printing is still to come (issue 9): \"Print Text\" is not tried")
-    else:
-        menu("File", "Print Text")
-        print_to_pdf(window("Print", 15), pdf)
-        wait_for("the PDF to be written", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0
-                 and not [w for w in windows() if is_showing(w) and w.get_name() == "Printing ..."], 30)
-        printed = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
-                                 timeout=20, text=True).stdout
-        shutil.copy(pdf, os.path.join(SHOTS, "printout.pdf"))
-        # The PDF's fonts join "fi" into one glyph; NFKC splits it again.
-        printed = unicodedata.normalize("NFKC", printed)
-        same(words(printed), walkthrough, "the PDF's text", "the walkthrough's words")
-        indented = [l for l in printed.splitlines() if l.strip()]
-        check(all(len(l.strip()) <= 70 for l in indented), "no printed line is over 70 characters")
+    menu("File", "Print Text")
+    print_to_pdf(window("Print", 15), pdf)
+    wait_for("the PDF to be written", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0
+             and not [w for w in windows() if is_showing(w) and w.get_name() == "Printing ..."], 30)
+    printed = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
+                             timeout=20, text=True).stdout
+    shutil.copy(pdf, os.path.join(SHOTS, "printout.pdf"))
+    # The PDF's fonts join "fi" into one glyph; NFKC splits it again.
+    printed = unicodedata.normalize("NFKC", printed)
+    same(words(printed), walkthrough, "the PDF's text", "the walkthrough's words")
+    check(all(len(l.strip()) <= 70 for l in printed.splitlines()), "no printed line is over 70 characters")
     screenshot("print")
 
     log("Extras for " + GAME)
@@ -560,11 +556,10 @@ def main():
         wait_for("the title box to show " + UTILITY_GAME, lambda: box_text("Game title") == UTILITY_GAME, 10)
     click(find("push button", "Extras", root=main_window))
     description = words(cd_text("utility", udir, "velma.txt"))
-    shown_label(main_window, "Utility", "text heading")
-    if readable:
-        # Under a line naming where the files lie on the CD.
-        wait_for("the utility description", lambda: description in words(text_of(text6)), 10)
-        check(True, "the document box shows the utility description of " + UTILITY_GAME)
+    shows(main_window, "Text heading", "Utility")
+    # Under a line naming where the files lie on the CD.
+    wait_for("the utility description", lambda: description in words(text_of(text6)), 10)
+    check(True, "the document box shows the utility description of " + UTILITY_GAME)
     copy_button = find("push button", "Copy files", root=main_window, timeout=5)
     check(True, "\"Copy files\" is shown")
     screenshot("extras")
