@@ -3,8 +3,10 @@
 (bin/tarvolin-run) in a real X server, read over the accessibility bus and driven with real
 mouse clicks and key presses.
 
-    typical_request.py BUILD_DIR      exit 0 passed, 1 failed, 77 skipped: a tool is missing, or a step waits for a feature still
-    to come (each such step is named in the output)
+    typical_request.py BUILD_DIR
+
+Exit status 0: passed; 1: failed; 77: skipped, because a tool is missing or a step waits for a
+feature still to come (each such step is named in the output).
 
 It starts its own Xvfb on a free display, a private session bus and the accessibility bus, and
 ends every process it started, also when a step fails or the whole run is cut off. Each step
@@ -53,7 +55,6 @@ try:
     from gi.repository import Atspi
 except (ImportError, ValueError):
     skip("the AT-SPI bindings are missing (python3-gi, gir1.2-atspi-2.0)")
-
 
 
 def source_tree():
@@ -538,6 +539,7 @@ def main():
     check(len(lists) == 1, "the picker shows one list")
     entry = wait_for("the entry " + PUBLISHER, lambda: next(
         (n for n in find_all("list item", PUBLISHER, root=lists[0]) if is_showing(n)), None), 5)
+    screenshot("picker")
     click(entry, double=True)
     expected = [r["Title"] for r in rows if r["Publisher"] == PUBLISHER and r["Title"]]
     wait_for("the games of " + PUBLISHER, lambda: sorted(list_entries()) == sorted(expected), 10)
@@ -602,6 +604,7 @@ def print_to_pdf(dialog, pdf):
     key("ctrl+a")
     type_text(pdf)
     wait_for("the PDF's name in the dialog", lambda: text_of(output) == pdf, 5)
+    screenshot("print-dialog")
     click(find("push button", "Print", root=dialog))
 
 
