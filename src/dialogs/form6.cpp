@@ -1,14 +1,28 @@
 #include "form6.h"
 
+#include "common/app_values.h"
+#include "common/contracts.h"
+#include "copy_dialog.h"
 #include "platform/dos_path.h"
+#include "platform/file_copy.h"
+#include "platform/file_access.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
+using namespace common;
+
 Form6::Form6(QWidget* parent) : Form6Window(parent)
 {
-    connect(ui.Command1, &QPushButton::clicked, this, &QDialog::reject);
+    setModal(true);
+    new CentreOnActivation(this);
+    // A screen reader names the list by the caption above it.
+    ui.Label1->setBuddy(ui.File1);
+    connect(ui.Copyfiles, &QPushButton::clicked, this, &Form6::Copyfiles_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, [this] { done(Cancelled); });
 }
 
 void Form6::setFileListPath(const QString& path)
@@ -26,13 +40,46 @@ void Form6::setFileListPattern(const QString& pattern)
 void Form6::refreshFileList()
 {
     ui.File1->clear();
-    const QString host = platform::fs::hostPath(m_path);
-    if (host.isEmpty())
+    // The CD may be a directory tree or an image file; the platform lists either.
+    const auto entries = platform::fs::listDirectory(m_path);
+    if (!entries)
         return;
     // DOS "*.*" names every file, with or without an extension.
-    QString pattern = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
-    const QDir dir(host);
+    const QString pattern = m_pattern == QLatin1String("*.*") ? QStringLiteral("*") : m_pattern;
     // Plain files only, as the desktop's file list shows them: no hidden files, and none of what
     // Linux calls system entries (pipes, sockets, devices), which a copy would wait on forever.
-    ui.File1->addItems(dir.entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    QStringList names;
+    for (const platform::fs::DirEntry& e : *entries) {
+        if (!e.isDir && QDir::match(pattern, e.name))
+            names.append(e.name);
+    }
+    ui.File1->addItems(names);
+}
+
+QString Form6::defaultDestination() { return (InstallDir + UtilityDir).toUpper(); }
+
+std::vector<CopyFile> Form6::takeFiles()
+{
+    const QString source = CdRoot + kUtilityDir + UtilityDir + u'\\';
+    std::vector<CopyFile> files;
+    const int n = ui.File1->count();
+    ui.File1->setCurrentRow(n - 1);
+    for (int i = 0; i < n; ++i) {
+        const QListWidgetItem* entry = ui.File1->currentItem();
+        const QString name = trimBlanks(entry ? entry->text() : QString());
+        // Above the first entry there is none: the walk ends with nothing selected.
+        ui.File1->setCurrentRow(ui.File1->currentRow() - 1);
+        files.push_back({source + name, name});
+    }
+    return files;
+}
+
+void Form6::Copyfiles_Click()
+{
+    CopyDialog dialog;
+    dialog.pathBox = ui.Text1;
+    dialog.defaultDestination = defaultDestination();
+    dialog.files = [this] { return takeFiles(); };
+    dialog.closeAfterCopy = [this] { done(Copied); };
+    CopyToDestination(dialog);
 }

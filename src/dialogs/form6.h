@@ -1,7 +1,10 @@
 #pragma once
 #include "form6_window.h"
 
+#include "common/destination.h"
+
 #include <QString>
+#include <vector>
 
 // The utility file copier. The main window prepares it (destination text, file list) and
 // shows it modally.
@@ -9,6 +12,10 @@ class Form6 : public Form6Window {
     Q_OBJECT
 
 public:
+    // How it ended: through its own buttons, after which the main window hides its "Copy
+    // files" button, or through the window frame, after which it does not.
+    enum Outcome { ClosedThroughFrame = QDialog::Rejected, Copied = 2, Cancelled = 3 };
+
     explicit Form6(QWidget* parent = nullptr);
 
     // File1's directory (a DOS or host path) and pattern; the list follows both.
@@ -17,8 +24,15 @@ public:
     QString fileListPath() const { return m_path; }
     QString fileListPattern() const { return m_pattern; }
 
+    // Upper-case InstallDir + UtilityDir, from the values as they are now.
+    static QString defaultDestination();
+
 private:
     void refreshFileList();
+    void Copyfiles_Click();
+    // File1 from its last entry to its first, the selection climbing as it goes.
+    std::vector<common::CopyFile> takeFiles();
+
     QString m_path;
     QString m_pattern = QStringLiteral("*.*");
 };

@@ -149,6 +149,7 @@ void Form1::connectHandlers()
     connectPublisher();
     connectLaunches();
     connectPrint();
+    connectCopy();
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -397,13 +398,17 @@ void Form1::ShowUtilityInfo(const QString& name)
 void Form1::Command3D4_Click()
 {
     UtilityDir = trimBlanks(value(ui.Label16)).toUpper();
-    if (!m_form6)
-        m_form6 = new Form6(this);
+    // Loaded afresh each time, as a closed form is.
+    delete m_form6;
+    m_form6 = new Form6(this);
     m_form6->ui.Text1->setText(QString());
     m_form6->ui.Text1->setText((InstallDir + UtilityDir).toUpper());
     m_form6->setFileListPath(CdRoot + kUtilityDir + UtilityDir);
     m_form6->setFileListPattern(QStringLiteral("*.*"));
-    m_form6->exec();
+    const int outcome = m_form6->exec();
+    // Hidden after a copy or a cancel; closing the copier through its frame leaves it shown.
+    if (outcome == Form6::Copied || outcome == Form6::Cancelled)
+        ui.Command3D4->setVisible(false);
 }
 
 // ---- focus handlers ------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/form5.h"
 #include "dialogs/form6.h"
 #include "form1_window.h"
 #include "form2.h"
@@ -137,4 +138,13 @@ private:
 
     QPointer<Form2> m_form2;
     bool m_printing = false;  // a print command runs; another one waits for it to end
+
+    // The hex-editor kit installer, opened from the Hexeditor menu item (form1_copy.cpp).
+public:
+    Form5* hexInstaller() const { return m_form5; }
+
+private:
+    void connectCopy();
+    void Hexeditor_Click();
+    QPointer<Form5> m_form5;
 };

@@ -1,6 +1,8 @@
 // DOS drive letters and paths over a host file system that may tell case apart.
 #include "dos_path.h"
 
+#include "iso_image.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -133,9 +136,29 @@ void readDrivesConf(DriveMap& map, const QString& path)
         const QString root = homeRelative(line.mid(eq + 1).trimmed());
         if (letter.size() != 1 || !isDriveLetter(letter[0]) || !QDir::isAbsolutePath(root))
             continue;
-        if (!map.has(letter[0]))
+        if (map.has(letter[0]))
+            continue;
+        // Anything there that is not a directory is taken for a CD image.
+        if (exists(root) && !isDirectory(root))
+            map.setImage(letter[0], root);
+        else
             map.set(letter[0], root);
     }
+}
+
+// The names below an image drive's root as the image holds them, the rest kept as written.
+QString imageHostPath(const IsoImage& image, QString path, const QStringList& names)
+{
+    std::optional<IsoImage::Entry> at = image.root();
+    for (const QString& name : names) {
+        if (at) {
+            at = image.find(*at, name);
+            appendName(path, at ? at->name : name);
+        } else {
+            appendName(path, name);
+        }
+    }
+    return path;
 }
 
 void readDosdevices(DriveMap& map, const QString& path)
@@ -278,10 +301,35 @@ void DriveMap::set(QChar letter, const QString& hostRoot)
 {
     if (!isDriveLetter(letter))
         return;
+    m_images.erase(letter.toUpper());
     if (hostRoot.isEmpty())
         m_roots.erase(letter.toUpper());
     else
         m_roots[letter.toUpper()] = absoluteClean(hostRoot);
+}
+
+bool DriveMap::setImage(QChar letter, const QString& imageFile)
+{
+    if (!isDriveLetter(letter) || imageFile.isEmpty())
+        return false;
+    const QChar upper = letter.toUpper();
+    const QString file = absoluteClean(imageFile);
+    QString why;
+    std::shared_ptr<const IsoImage> image = IsoImage::open(file, &why);
+    if (!image)
+        std::fprintf(stderr, "tarvolin: drive %c: %s %s; the drive is unavailable\n",
+                     char(upper.unicode()), QFile::encodeName(file).constData(), why.toUtf8().constData());
+    m_roots[upper] = file;
+    m_images[upper] = image;
+    return image != nullptr;
+}
+
+bool DriveMap::isImage(QChar letter) const { return m_images.count(letter.toUpper()) != 0; }
+
+std::shared_ptr<const IsoImage> DriveMap::image(QChar letter) const
+{
+    const auto it = m_images.find(letter.toUpper());
+    return it == m_images.end() ? nullptr : it->second;
 }
 
 QString DriveMap::root(QChar letter) const
@@ -326,10 +374,12 @@ QString hostPath(const QString& pathIn)
     QString base;
     QStringList names;
     qsizetype known = 0;  // leading names already known to be real (the current directory)
+    std::shared_ptr<const IsoImage> image;
     QStringView rest(path);
     if (path.size() >= 2 && path[1] == u':' && isDriveLetter(path[0])) {
         base = driveMap().root(path[0]);
-        if (base.isEmpty())
+        image = driveMap().image(path[0]);
+        if (base.isEmpty() || (driveMap().isImage(path[0]) && !image))
             return {};
         rest = rest.mid(2);
     } else {
@@ -358,6 +408,9 @@ QString hostPath(const QString& pathIn)
         if (!name.isEmpty())
             names.append(std::move(name));
     }
+
+    if (image)
+        return imageHostPath(*image, base, names);
 
     QString current = base;
     for (qsizetype i = 0; i < known; ++i)
@@ -427,6 +480,8 @@ QString currentDirectory()
 
 bool driveAvailable(QChar letter)
 {
+    if (driveMap().isImage(letter))
+        return driveMap().image(letter) != nullptr;
     const QString root = driveMap().root(letter);
     return !root.isEmpty() && isDirectory(root);
 }

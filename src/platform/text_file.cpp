@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include "dos_path.h"
+#include "file_access.h"
 #include "regular_file.h"
 
 #include <algorithm>
@@ -104,7 +105,8 @@ QString assembleWindows1252(const QByteArray& bytes)
 TextFile readAssembledText(const QString& path)
 {
     ReadFailure why = ReadFailure::None;
-    const auto bytes = readRegularFile(hostPath(path), kMaxTextFileBytes, &why);
+    // On disk or inside a CD image, read to the end of its data as a regular file.
+    const auto bytes = readFile(path, kMaxTextFileBytes, &why);
     if (!bytes)
         return {why == ReadFailure::TooLarge ? TextRead::TooLarge : TextRead::Missing, {}};
     return {TextRead::Ok, assembleWindows1252(*bytes)};

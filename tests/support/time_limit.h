@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include <unistd.h>
+
 namespace testing_support {
 
 template <class Step>
@@ -43,5 +45,15 @@ decltype(auto) withinSeconds(int seconds, const std::string& what, Step&& step)
     } watchdog(seconds, what);
     return std::forward<Step>(step)();
 }
+
+// For a whole test that could hang in a modal loop or a blocking call: past the limit the
+// process gets SIGALRM and dies, which fails the test instead of blocking the suite.
+class TimeLimit {
+public:
+    explicit TimeLimit(unsigned seconds) { ::alarm(seconds); }
+    ~TimeLimit() { ::alarm(0); }
+    TimeLimit(const TimeLimit&) = delete;
+    TimeLimit& operator=(const TimeLimit&) = delete;
+};
 
 } // namespace testing_support
