@@ -5,8 +5,7 @@ mouse clicks and key presses.
 
     typical_request.py BUILD_DIR
 
-Exit status 0: passed; 1: failed; 77: skipped, because a tool is missing or a step waits for a
-feature still to come (each such step is named in the output).
+Exit status 0: passed; 1: failed; 77: skipped, because a tool it needs is missing.
 
 It starts its own Xvfb on a free display, a private session bus and the accessibility bus, and
 ends every process it started, also when a step fails or the whole run is cut off. Each step
@@ -58,7 +57,7 @@ except (ImportError, ValueError):
 
 
 def source_tree():
-    # The tree this build was made from, which says what it holds.
+    # The tree this build was made from: its sample catalogue is the one the program shows.
     try:
         with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as f:
             for line in f:
@@ -75,7 +74,6 @@ RUN = os.path.join(BUILD, "run")
 CD = os.path.join(BUILD, "sample", "cd")
 started = []          # every process this run started, ended in reverse order
 temporaries = []      # directories to remove at the end
-waiting = []          # steps that wait for a feature still to come, with the reason
 step_number = 0
 
 
@@ -170,21 +168,6 @@ def check(condition, message):
     if not condition:
         fail(message)
     log("  ok: " + message)
-
-
-# Features still on their way to this branch. Each step that needs one is skipped, out loud,
-# until the file that brings it is in the tree; from then on the step runs and must pass.
-COPYING = "src/main/form1_copy.cpp"   # issue 12: the copy dialogs
-
-
-def have(marker):
-    return os.path.exists(os.path.join(SOURCE, marker))
-
-
-def wait_step(reason):
-    """A step whose feature is not in this build yet: said out loud, never passed in silence."""
-    waiting.append(reason)
-    log("  WAITING (step skipped): " + reason)
 
 
 # ---- the accessibility tree ---------------------------------------------------------------
@@ -567,11 +550,8 @@ def main():
     screenshot("extras")
 
     log("Copy files")
-    if not have(COPYING):
-        wait_step("copying is still to come (issue 12): \"Copy files\" is not tried")
-    else:
-        click(copy_button)
-        copy_files(window("Utility", 15), udir)
+    click(copy_button)
+    copy_files(window("Utility", 15), udir)
     screenshot("copy")
 
     log("Exit, Yes")
@@ -654,14 +634,7 @@ if __name__ == "__main__":
     status = 0
     try:
         main()
-        if waiting:
-            # Reported as skipped, so that the suite's summary shows the steps still to come.
-            log("skipped: every step run passed, but %d wait for features still to come:" % len(waiting))
-            for w in waiting:
-                log("  - " + w)
-            status = 77
-        else:
-            log("passed")
+        log("passed")
     except Failure as e:
         log("FAIL: %s" % e)
         status = 1
