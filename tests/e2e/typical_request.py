@@ -128,8 +128,9 @@ def stop_all():
         shutil.rmtree(d, ignore_errors=True)
 
 
-def wait_for(what, probe, timeout=10.0):
-    """Polls probe() until it returns something true; fails naming what it waited for."""
+def wait_for(what, probe, timeout=10.0, seen=None):
+    """Polls probe() until it returns something true; fails naming what it waited for, and
+    what seen() says was there instead."""
     deadline = time.time() + timeout
     last_error = None
     while time.time() < deadline:
@@ -142,8 +143,14 @@ def wait_for(what, probe, timeout=10.0):
         except Exception as e:  # an object that went away while it was read
             last_error = e
         time.sleep(0.1)
-    fail("timed out after %.0f s waiting for %s%s" %
-         (timeout, what, " (last error: %s)" % last_error if last_error else ""))
+    instead = ""
+    if seen:
+        try:
+            instead = "; " + seen()
+        except Exception as e:
+            instead = "; nothing to read (%s)" % e
+    fail("timed out after %.0f s waiting for %s%s%s" %
+         (timeout, what, instead, " (last error: %s)" % last_error if last_error else ""))
 
 
 def screenshot(name):
@@ -263,7 +270,8 @@ def label(main_window, meaning):
 
 def shows(main_window, meaning, expected):
     wait_for("the %s to read \"%s\"" % (meaning.lower(), expected),
-             lambda: label(main_window, meaning).get_name() == expected, 10)
+             lambda: label(main_window, meaning).get_name() == expected, 10,
+             lambda: "it reads \"%s\"" % label(main_window, meaning).get_name())
     check(True, "the %s reads \"%s\"" % (meaning.lower(), expected))
 
 
@@ -446,7 +454,8 @@ def main():
     log("List, by Category, Arcade")
     menu("List", "by Category", "Arcade")
     arcade = [r["Title"] for r in rows if r["Category"] == "Arcade" and r["Title"]]
-    wait_for("the Arcade games in the list", lambda: sorted(list_entries()) == sorted(arcade), 10)
+    wait_for("the Arcade games in the list", lambda: sorted(list_entries()) == sorted(arcade), 10,
+             lambda: "the list holds " + ", ".join(list_entries()))
     check(sorted(list_entries()) == sorted(arcade), "the list holds the Arcade games: %s" % ", ".join(list_entries()))
     check(box_text("List heading") == "Arcade Games", "the list heading reads \"Arcade Games\"")
     screenshot("arcade")
@@ -454,14 +463,16 @@ def main():
     log("a click on " + GAME)
     game = next(r for r in rows if r["Title"] == GAME)
     click(find("list item", GAME, root=find("list", "Game list")))
-    wait_for("the title box to show " + GAME, lambda: box_text("Game title") == GAME, 10)
+    wait_for("the title box to show " + GAME, lambda: box_text("Game title") == GAME, 10,
+             lambda: "it shows \"%s\"" % box_text("Game title"))
     check(True, "the title box shows " + GAME)
     document = find_all("text", "Document text") or find_all(None, "Document text")
     text6 = document[0] if document else None
     if not has_text(text6):
         fail("the document box offers no text over AT-SPI")
     overview = words(cd_text("overview", game["Overview"].strip() + ".txt"))
-    wait_for("the overview in the document box", lambda: words(text_of(text6)) == overview, 10)
+    wait_for("the overview in the document box", lambda: words(text_of(text6)) == overview, 10,
+             lambda: "it shows %r" % words(text_of(text6))[:120])
     check(True, "the document box shows the overview of " + GAME)
     shows(main_window, "Text heading", "Overview")
     shows(main_window, "Publisher", game["Publisher"])
@@ -471,7 +482,8 @@ def main():
     log("Walkthrough")
     click(find("push button", "Walkthrough", root=main_window))
     walkthrough = words(cd_text("walkthru", game["Walkthru"].strip() + ".txt"))
-    wait_for("the walkthrough in the document box", lambda: words(text_of(text6)) == walkthrough, 10)
+    wait_for("the walkthrough in the document box", lambda: words(text_of(text6)) == walkthrough, 10,
+             lambda: "it shows %r" % words(text_of(text6))[:120])
     check(True, "the document box shows the walkthrough of " + GAME)
     shows(main_window, "Text heading", "Walkthrough")
     screenshot("walkthrough")
@@ -525,7 +537,8 @@ def main():
     screenshot("picker")
     click(entry, double=True)
     expected = [r["Title"] for r in rows if r["Publisher"] == PUBLISHER and r["Title"]]
-    wait_for("the games of " + PUBLISHER, lambda: sorted(list_entries()) == sorted(expected), 10)
+    wait_for("the games of " + PUBLISHER, lambda: sorted(list_entries()) == sorted(expected), 10,
+             lambda: "the list holds " + ", ".join(list_entries()))
     check(True, "the list holds the games of %s: %s" % (PUBLISHER, ", ".join(list_entries())))
     check(box_text("List heading") == "Games By " + PUBLISHER,
           "the list heading reads \"Games By %s\"" % PUBLISHER)
