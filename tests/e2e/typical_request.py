@@ -403,6 +403,16 @@ def start_x_server():
     fail("Xvfb did not start (see %s)" % xlog.name)
 
 
+def on_the_bus():
+    desktop = Atspi.get_desktop(0)
+    programs = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
+    return "on the bus: " + "; ".join(
+        "%s (%s)" % (p.get_name(), ", ".join("%s \"%s\"%s" % (w.get_role_name(), w.get_name(),
+                                                              "" if is_showing(w) else " hidden")
+                                           for w in (p.get_child_at_index(j) for j in range(p.get_child_count()))))
+        for p in programs if p is not None) or "on the bus: no program"
+
+
 def started_window(program):
     if program.poll() is not None:
         with open(os.path.join(SHOTS, "program.log"), errors="replace") as f:
@@ -432,6 +442,9 @@ def main():
     wait_for("the accessibility bus", lambda: subprocess.run(
         ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
          "org.a11y.Bus.GetAddress"], capture_output=True, timeout=5).returncode == 0, 10)
+    # The registry, which lists the programs on the bus, is started on the first call; the
+    # program should find it answering.
+    wait_for("the accessibility registry", lambda: Atspi.get_desktop(0).get_child_count() >= 0, 10)
 
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
@@ -441,7 +454,8 @@ def main():
                     stdout=program_log, stderr=subprocess.STDOUT)
 
     log("start-up")
-    main_window = wait_for("the window \"%s\"" % TITLE, lambda: started_window(program), 30)
+    main_window = wait_for("the window \"%s\"" % TITLE, lambda: started_window(program), 30,
+                           on_the_bus)
     MAIN.append(main_window)
     find("list", "Game list", timeout=10)
     first = next(r["Title"] for r in rows if r["Title"])
