@@ -137,4 +137,9 @@ private:
 
     QPointer<Form2> m_form2;
     bool m_printing = false;  // a print command runs; another one waits for it to end
+
+    // Start-up (form1_startup.cpp): the catalogue that Form_Load opens, read before the window
+    // exists, from the program's first line.
+public:
+    static void readCatalogueEarly();
 };
