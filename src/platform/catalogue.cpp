@@ -398,6 +398,9 @@ std::optional<QString> ResultSet::value(qsizetype row, int column) const
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= columnCount() || isNull(row, column))
         return std::nullopt;
+    const Part& p = part(row);
+    if (column == 0 && std::size_t(row - p.firstRow) < p.firstColumn.size())
+        return p.firstColumn[std::size_t(row - p.firstRow)];
     const std::string_view v = text(row, column);
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
@@ -407,7 +410,14 @@ std::size_t ResultSet::bytes() const
     std::size_t names = 0;
     for (const QString& n : m_names)
         names += std::size_t(n.size()) * 2 + 32;
-    return sizeof(*this) + m_text.capacity() + m_ends.capacity() * sizeof(std::uint32_t) + names;
+    std::size_t held = sizeof(*this) + names;
+    for (const Part& p : m_parts) {
+        held += sizeof(Part) + p.text.capacity() + p.ends.capacity() * sizeof(std::uint32_t) +
+                p.firstColumn.capacity() * sizeof(QString);
+        for (const QString& t : p.firstColumn)
+            held += t.isNull() ? 0 : std::size_t(t.size()) * 2 + 32;
+    }
+    return held;
 }
 
 int ResultSet::columnIndex(const QString& name) const
@@ -576,15 +586,16 @@ std::unique_ptr<ResultSet> Catalogue::materialise(const QByteArray& sql, QString
     auto result = std::make_unique<ResultSet>();
     for (int i = 0; i < columns; ++i)
         result->m_names << QString::fromUtf8(sqlite3_column_name(q.st, i));
-    if (!readRows(m_db, q.st, columns, *result))
+    if (!readRows(m_db, q.st, columns, result->m_parts.front()))
         return nullptr;
+    result->m_rows = result->m_parts.front().rows;
     return result;
 }
 
-bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result)
+bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet::Part& part)
 {
-    std::string& text = result.m_text;
-    std::vector<std::uint32_t>& ends = result.m_ends;
+    std::string& text = part.text;
+    std::vector<std::uint32_t>& ends = part.ends;
     ends.reserve(std::size_t(columns) * 1024 + 1);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -596,6 +607,8 @@ bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& 
                 if (sqlite3_errcode(db) == SQLITE_NOMEM)
                     return false;
                 ends.push_back(std::uint32_t(text.size()) | ResultSet::kNullBit);
+                if (i == 0)
+                    part.firstColumn.emplace_back();
                 continue;
             }
             const auto n = std::size_t(sqlite3_column_bytes(st, i));
@@ -603,8 +616,10 @@ bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& 
                 return false;  // 2 GB of text is no catalogue
             text.append(v, n);
             ends.push_back(std::uint32_t(text.size()));
+            if (i == 0)
+                part.firstColumn.push_back(QString::fromUtf8(v, qsizetype(n)));
         }
-        ++result.m_rows;
+        ++part.rows;
     }
     return rc == SQLITE_DONE;
 }
@@ -634,7 +649,7 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
         return nullptr;
     const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
     const sqlite3_int64 step = (last - first) / parts + 1;
-    std::vector<ResultSet> pieces(static_cast<std::size_t>(parts));
+    std::vector<ResultSet::Part> pieces(static_cast<std::size_t>(parts));
     std::vector<char> ok(static_cast<std::size_t>(parts), 0);
     const int fd = int(m_file->handle());
     auto readPart = [&](int part) {
@@ -668,22 +683,16 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
 
     auto result = std::make_unique<ResultSet>();
     result->m_names = view->columns;
-    std::size_t text = 0, cells = 0;
-    for (const ResultSet& p : pieces) {
-        text += p.m_text.size();
-        cells += p.m_ends.size() - 1;
+    result->m_parts.clear();
+    for (ResultSet::Part& p : pieces) {
+        if (p.rows == 0)
+            continue;
+        p.firstRow = result->m_rows;
+        result->m_rows += p.rows;
+        result->m_parts.push_back(std::move(p));
     }
-    if (text >= ResultSet::kNullBit)
-        return nullptr;
-    result->m_text.reserve(text);
-    result->m_ends.reserve(cells + 1);
-    for (const ResultSet& p : pieces) {
-        const auto offset = std::uint32_t(result->m_text.size());
-        result->m_text += p.m_text;
-        for (std::size_t i = 1; i < p.m_ends.size(); ++i)
-            result->m_ends.push_back(((p.m_ends[i] & ~ResultSet::kNullBit) + offset) | (p.m_ends[i] & ResultSet::kNullBit));
-        result->m_rows += p.m_rows;
-    }
+    if (result->m_parts.empty())
+        result->m_parts.emplace_back();
     return result;
 }
 
