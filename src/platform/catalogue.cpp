@@ -438,14 +438,28 @@ Catalogue::~Catalogue() { sqlite3_close_v2(m_db); }
 
 std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
 {
+    std::optional<CheckedFile> checked = openFile(hostPath);
+    return checked ? open(std::move(*checked)) : nullptr;
+}
+
+std::optional<Catalogue::CheckedFile> Catalogue::openFile(const QString& hostPath)
+{
     // Opened once, checked on what was opened, and read only through that descriptor: a pipe,
     // a device or a directory under the name is no catalogue, and cannot be swapped in later.
     std::unique_ptr<QFile> file = fs::openRegularFile(hostPath);
     if (!file)
-        return nullptr;
+        return std::nullopt;
     const CatalogueFormat format = detectCatalogueFormat(*file);
     if (format == CatalogueFormat::None)
+        return std::nullopt;
+    return CheckedFile{std::move(file), QFileInfo(hostPath).absoluteFilePath(), format};
+}
+
+std::unique_ptr<Catalogue> Catalogue::open(CheckedFile checked)
+{
+    if (!checked.file || checked.format == CatalogueFormat::None)
         return nullptr;
+    const CatalogueFormat format = checked.format;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -454,8 +468,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    std::unique_ptr<Catalogue> c(
-        new Catalogue(db, QFileInfo(hostPath).absoluteFilePath(), format, std::move(file)));
+    std::unique_ptr<Catalogue> c(new Catalogue(db, checked.path, format, std::move(checked.file)));
     // Sorts and indexes of a big query stay in memory too: nothing is written to disk.
     if (!exec(db, "PRAGMA temp_store = MEMORY") ||
         sqlite3_create_module_v2(db, kSearchModule, &kSearchTableModule, &c->m_search, nullptr) !=
@@ -642,9 +655,9 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
         first = sqlite3_column_int64(bounds.st, 0);
         last = sqlite3_column_int64(bounds.st, 1);
     }
-    constexpr sqlite3_int64 kRowsPerPart = 20000;
+    constexpr sqlite3_int64 kRowsPerPart = 12500;
     const int parts = int(std::clamp<sqlite3_int64>((last - first) / kRowsPerPart + 1, 1,
-                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
     if (parts < 2)
         return nullptr;
     const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
@@ -652,7 +665,20 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
     std::vector<ResultSet::Part> pieces(static_cast<std::size_t>(parts));
     std::vector<char> ok(static_cast<std::size_t>(parts), 0);
     const int fd = int(m_file->handle());
+    // Room for a part's share of the file up front: grown a doubling at a time, each part's
+    // buffers were copied again and again, and pages that are reserved but never written cost
+    // no memory.
+    const auto shareOfFile = std::size_t(std::clamp<qint64>(m_file->size() / parts, 0, qint64(1) << 30));
+    const auto cellsPerPart = std::size_t(step) * std::size_t(view->columns.size()) + 1;
     auto readPart = [&](int part) {
+        ResultSet::Part& piece = pieces[std::size_t(part)];
+        try {
+            piece.text.reserve(shareOfFile + shareOfFile / 8);
+            piece.ends.reserve(cellsPerPart);
+            piece.firstColumn.reserve(std::size_t(step));
+        } catch (const std::bad_alloc&) {
+            // Grown as it goes, then.
+        }
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
             sqlite::attachReadOnly(db, fd, m_path, "tvsrc")) {
@@ -661,7 +687,7 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
                 const sqlite3_int64 from = first + step * part;
                 sqlite3_bind_int64(q.st, 1, from);
                 sqlite3_bind_int64(q.st, 2, part == parts - 1 ? last : from + step - 1);
-                ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), pieces[std::size_t(part)]);
+                ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), piece);
             }
         }
         sqlite3_close_v2(db);

@@ -3,6 +3,7 @@
 // or Jet read through the helper into an in-memory SQLite database, every column seen as
 // TEXT COLLATE NOCASE, where record sources and search criteria run as SQL.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-class QFile;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -95,6 +95,15 @@ public:
     // Nullptr when the file is not a catalogue this engine reads. The file is opened once and
     // read only through what was opened; Jet tables load on first use.
     static std::unique_ptr<Catalogue> open(const QString& hostPath);
+    // The same in two steps, so that the engine can be set up on another thread than the one
+    // that opened the file: the file opened and checked, then the engine over it.
+    struct CheckedFile {
+        std::unique_ptr<QFile> file;
+        QString path;  // absolute
+        CatalogueFormat format = CatalogueFormat::None;
+    };
+    static std::optional<CheckedFile> openFile(const QString& hostPath);
+    static std::unique_ptr<Catalogue> open(CheckedFile checked);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;

@@ -21,7 +21,7 @@ struct EarlyRead {
 };
 
 // Used from the main thread only; the reader thread touches nothing but the catalogue, which
-// the main thread leaves alone until it has joined it.
+// the main thread leaves alone until it has joined the reader.
 EarlyRead& early()
 {
     static EarlyRead e;
@@ -33,25 +33,29 @@ EarlyRead& early()
 void startEarlyRead(const QString& hostPath, const QString& recordSource)
 {
     EarlyRead& e = early();
-    if (e.catalogue || hostPath.isEmpty())
+    if (e.reader.joinable() || hostPath.isEmpty())
         return;
-    std::unique_ptr<Catalogue> c = Catalogue::open(hostPath);
-    if (!c || c->format() != CatalogueFormat::Sqlite)
+    // The file is opened here, on the thread that owns it; SQLite is set up over it and the
+    // table read on the reader.
+    std::optional<Catalogue::CheckedFile> file = Catalogue::openFile(hostPath);
+    if (!file || file->format != CatalogueFormat::Sqlite)
         return;
-    Catalogue* reading = c.get();
     try {
-        e.reader = std::thread([reading, recordSource] { reading->run(recordSource); });
+        e.reader = std::thread([&e, file = std::move(*file), recordSource]() mutable {
+            e.catalogue = Catalogue::open(std::move(file));
+            if (e.catalogue)
+                e.catalogue->run(recordSource);
+        });
     } catch (...) {
         return;  // no thread: the file is opened and read where it always was
     }
     e.hostPath = hostPath;
-    e.catalogue = std::move(c);
 }
 
 std::unique_ptr<Catalogue> takeEarlyRead(const QString& hostPath)
 {
     EarlyRead& e = early();
-    if (!e.catalogue)
+    if (!e.reader.joinable())
         return nullptr;
     e.finish();
     std::unique_ptr<Catalogue> c = std::move(e.catalogue);

@@ -10,9 +10,9 @@ namespace platform {
 
 class Catalogue;
 
-// Opens the catalogue at a host path now (a SQLite file only: a Jet table needs the helper,
-// which is started where it is first used) and reads the record source in the background.
-// Does nothing when a read was started already, or for anything but a SQLite catalogue.
+// Opens the file at a host path now and, on a thread of its own, the catalogue over it and the
+// record source. A SQLite file only: a Jet table needs the helper, which is started where it
+// is first used. Does nothing while an early read is under way.
 void startEarlyRead(const QString& hostPath, const QString& recordSource);
 
 // The catalogue opened early for this host path, its read ended; nullptr when none was
