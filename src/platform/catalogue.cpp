@@ -682,6 +682,9 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
             sqlite::attachReadOnly(db, fd, m_path, "tvsrc")) {
+            // A part is read once, front to back: a page cache only costs memory faulted in
+            // on every connection at once (its default is 2 MB each).
+            exec(db, "PRAGMA tvsrc.cache_size = -128");
             Statement q;
             if (q.prepare(db, sql)) {
                 const sqlite3_int64 from = first + step * part;
