@@ -204,6 +204,7 @@ TEST(CatalogueFile, AWholeLargeTableReadInPartsIsTheSameAsOneScan)
         for (int c = 0; c < whole->columnCount(); ++c) {
             ASSERT_EQ(whole->isNull(r, c), scan->isNull(r, c)) << r << ", " << c;
             ASSERT_EQ(whole->text(r, c), scan->text(r, c)) << r << ", " << c;
+            ASSERT_EQ(whole->value(r, c), scan->value(r, c)) << r << ", " << c;
         }
     }
     EXPECT_EQ(whole->value(69999, 0), QStringLiteral("Game 69999"));
