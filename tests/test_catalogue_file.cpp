@@ -204,6 +204,7 @@ TEST(CatalogueFile, AWholeLargeTableReadInPartsIsTheSameAsOneScan)
         for (int c = 0; c < whole->columnCount(); ++c) {
             ASSERT_EQ(whole->isNull(r, c), scan->isNull(r, c)) << r << ", " << c;
             ASSERT_EQ(whole->text(r, c), scan->text(r, c)) << r << ", " << c;
+            ASSERT_EQ(whole->value(r, c), scan->value(r, c)) << r << ", " << c;
         }
     }
     EXPECT_EQ(whole->value(69999, 0), QStringLiteral("Game 69999"));
@@ -230,4 +231,16 @@ TEST(CatalogueFile, RowIdsAtBothEndsOfTheirRangeAreReadInParts)
     EXPECT_EQ(whole->value(1, 0), QStringLiteral("Before middle"));
     EXPECT_EQ(whole->value(2, 0), QStringLiteral("Middle"));
     EXPECT_EQ(whole->value(3, 0), QStringLiteral("Last"));
+
+    // Far apart without overflowing: each part's range of row ids is vast, its rows are few.
+    const QString apart = dir.filePath(QStringLiteral("APART.MDB"));
+    ASSERT_TRUE(testing_support::writeCatalogue(apart, {}));
+    ASSERT_TRUE(testing_support::execSql(
+        apart, "INSERT INTO tarvolin (rowid, Title) VALUES (1, 'One'), (4611686018427387904, 'Far')"));
+    std::unique_ptr<Catalogue> farApart = Catalogue::open(apart);
+    ASSERT_NE(farApart, nullptr);
+    const auto both = farApart->run(QStringLiteral("tarvolin"));
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->rowCount(), 2);
+    EXPECT_EQ(both->value(1, 0), QStringLiteral("Far"));
 }

@@ -123,13 +123,31 @@ ConfigValues readConfigValues(QIODevice& file, qsizetype keep)
     return v;
 }
 
-void ReadConfig()
+namespace {
+
+ConfigValues readConfigFile(const QString& name)
 {
-    const QString name = StartDir + kConfigFile;
     ConfigValues v;
     // One byte past the longest value there is tells an over-long value from one at the limit.
     if (const auto file = platform::fs::openRegularFile(platform::fs::hostPath(name)))
         v = readConfigValues(*file, kMaxConfigValueChars + 1);
+    return v;
+}
+
+} // namespace
+
+std::optional<QString> configuredInstallDir(const QString& startDir)
+{
+    const ConfigValues v = readConfigFile(startDir + kConfigFile);
+    if (!v.installDir)
+        return std::nullopt;
+    return pathValue(*v.installDir);
+}
+
+void ReadConfig()
+{
+    const QString name = StartDir + kConfigFile;
+    const ConfigValues v = readConfigFile(name);
     if (v.cdRoot)
         CdRoot = pathValue(*v.cdRoot);
     if (v.installDir)

@@ -24,4 +24,8 @@ constexpr qsizetype kMaxConfigValueChars = 4096;
 // Reads StartDir + "\velmaro.ini" into CdRoot and InstallDir; reports a failure itself.
 void ReadConfig();
 
+// The InstallDir that ReadConfig would set for this StartDir, read without a word; nullopt
+// where it would report a failure.
+std::optional<QString> configuredInstallDir(const QString& startDir);
+
 } // namespace common

@@ -188,6 +188,7 @@ bool Form1::event(QEvent* e)
 void Form1::ListFill()
 {
     QStringList titles;
+    titles.reserve(Data1->rowCount());
     {
         // The bound labels would follow every row of the walk; the final re-read is all they show.
         const QSignalBlocker quiet(Data1);

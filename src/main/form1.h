@@ -147,4 +147,9 @@ private:
     void connectCopy();
     void Hexeditor_Click();
     QPointer<Form5> m_form5;
+
+    // Start-up (form1_startup.cpp): the catalogue that Form_Load opens, read before the window
+    // exists, from the program's first line.
+public:
+    static void readCatalogueEarly();
 };

@@ -11,6 +11,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
 {
     // Loaded beside the connection to the display; the first window needs it.
     platform::FontWarmUp fonts;
+    Form1::readCatalogueEarly();
     QApplication app(argc, argv);
     installProgramStyle();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));

@@ -30,6 +30,9 @@ std::optional<QString> ResultSet::value(qsizetype row, int column) const
 {
     if (row < 0 || row >= m_rows || column < 0 || column >= columnCount() || isNull(row, column))
         return std::nullopt;
+    const Part& p = part(row);
+    if (column == 0 && std::size_t(row - p.firstRow) < p.firstColumn.size())
+        return p.firstColumn[std::size_t(row - p.firstRow)];
     const std::string_view v = text(row, column);
     return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
@@ -39,7 +42,14 @@ std::size_t ResultSet::bytes() const
     std::size_t names = 0;
     for (const QString& n : m_names)
         names += std::size_t(n.size()) * 2 + 32;
-    return sizeof(*this) + m_text.capacity() + m_ends.capacity() * sizeof(std::uint32_t) + names;
+    std::size_t held = sizeof(*this) + names;
+    for (const Part& p : m_parts) {
+        held += sizeof(Part) + p.text.capacity() + p.ends.capacity() * sizeof(std::uint32_t) +
+                p.firstColumn.capacity() * sizeof(QString);
+        for (const QString& t : p.firstColumn)
+            held += t.isNull() ? 0 : std::size_t(t.size()) * 2 + 32;
+    }
+    return held;
 }
 
 int ResultSet::columnIndex(const QString& name) const
@@ -60,14 +70,28 @@ Catalogue::~Catalogue() { sqlite3_close_v2(m_db); }
 
 std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
 {
+    std::optional<CheckedFile> checked = openFile(hostPath);
+    return checked ? open(std::move(*checked)) : nullptr;
+}
+
+std::optional<Catalogue::CheckedFile> Catalogue::openFile(const QString& hostPath)
+{
     // Opened once, checked on what was opened, and read only through that descriptor: a pipe,
     // a device or a directory under the name is no catalogue, and cannot be swapped in later.
     std::unique_ptr<QFile> file = fs::openRegularFile(hostPath);
     if (!file)
-        return nullptr;
+        return std::nullopt;
     const CatalogueFormat format = detectCatalogueFormat(*file);
     if (format == CatalogueFormat::None)
+        return std::nullopt;
+    return CheckedFile{std::move(file), QFileInfo(hostPath).absoluteFilePath(), format};
+}
+
+std::unique_ptr<Catalogue> Catalogue::open(CheckedFile checked)
+{
+    if (!checked.file || checked.format == CatalogueFormat::None)
         return nullptr;
+    const CatalogueFormat format = checked.format;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -76,8 +100,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
         sqlite3_close_v2(db);
         return nullptr;
     }
-    std::unique_ptr<Catalogue> c(
-        new Catalogue(db, QFileInfo(hostPath).absoluteFilePath(), format, std::move(file)));
+    std::unique_ptr<Catalogue> c(new Catalogue(db, checked.path, format, std::move(checked.file)));
     // Sorts and indexes of a big query stay in memory too: nothing is written to disk.
     if (!exec(db, "PRAGMA temp_store = MEMORY") ||
         sqlite3_create_module_v2(db, kSearchModule, &kSearchTableModule, &c->m_search, nullptr) !=
@@ -194,15 +217,16 @@ std::unique_ptr<ResultSet> Catalogue::materialise(const QByteArray& sql, QString
     auto result = std::make_unique<ResultSet>();
     for (int i = 0; i < columns; ++i)
         result->m_names << QString::fromUtf8(sqlite3_column_name(q.st, i));
-    if (!readRows(m_db, q.st, columns, *result))
+    if (!readRows(m_db, q.st, columns, result->m_parts.front()))
         return nullptr;
+    result->m_rows = result->m_parts.front().rows;
     return result;
 }
 
-bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result)
+bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet::Part& part)
 {
-    std::string& text = result.m_text;
-    std::vector<std::uint32_t>& ends = result.m_ends;
+    std::string& text = part.text;
+    std::vector<std::uint32_t>& ends = part.ends;
     ends.reserve(std::size_t(columns) * 1024 + 1);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -214,6 +238,8 @@ bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& 
                 if (sqlite3_errcode(db) == SQLITE_NOMEM)
                     return false;
                 ends.push_back(std::uint32_t(text.size()) | ResultSet::kNullBit);
+                if (i == 0)
+                    part.firstColumn.emplace_back();
                 continue;
             }
             const auto n = std::size_t(sqlite3_column_bytes(st, i));
@@ -221,8 +247,10 @@ bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& 
                 return false;  // 2 GB of text is no catalogue
             text.append(v, n);
             ends.push_back(std::uint32_t(text.size()));
+            if (i == 0)
+                part.firstColumn.push_back(QString::fromUtf8(v, qsizetype(n)));
         }
-        ++result.m_rows;
+        ++part.rows;
     }
     return rc == SQLITE_DONE;
 }
@@ -247,26 +275,44 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
     }
     // Row ids may lie anywhere in the 64-bit range: the span between them is counted unsigned.
     const std::uint64_t span = std::uint64_t(last) - std::uint64_t(first);
-    constexpr std::uint64_t kRowsPerPart = 20000;
+    constexpr std::uint64_t kRowsPerPart = 12500;
     const int parts = int(std::clamp<std::uint64_t>(span / kRowsPerPart + 1, 1,
-                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
     if (parts < 2)
         return nullptr;
     const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
     const std::uint64_t step = span / std::uint64_t(parts) + 1;
-    std::vector<ResultSet> pieces(static_cast<std::size_t>(parts));
+    std::vector<ResultSet::Part> pieces(static_cast<std::size_t>(parts));
     std::vector<char> ok(static_cast<std::size_t>(parts), 0);
     const int fd = int(m_file->handle());
+    // Room for a part's share of the file up front: grown a doubling at a time, each part's
+    // buffers were copied again and again, and pages that are reserved but never written cost
+    // no memory.
+    const auto shareOfFile = std::size_t(std::clamp<qint64>(m_file->size() / parts, 0, qint64(1) << 30));
+    // Row ids far apart make a part's range far larger than the rows it can hold.
+    const auto rowsPerPart = std::size_t(std::min<std::uint64_t>(step, shareOfFile + 1));
+    const auto cellsPerPart = rowsPerPart * std::size_t(view->columns.size()) + 1;
     auto readPart = [&](int part) {
+        ResultSet::Part& piece = pieces[std::size_t(part)];
+        try {
+            piece.text.reserve(shareOfFile + shareOfFile / 8);
+            piece.ends.reserve(cellsPerPart);
+            piece.firstColumn.reserve(rowsPerPart);
+        } catch (const std::bad_alloc&) {
+            // Grown as it goes, then.
+        }
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
             sqlite::attachReadOnly(db, fd, m_path, "tvsrc")) {
+            // A part is read once, front to back: a page cache only costs memory faulted in
+            // on every connection at once (its default is 2 MB each).
+            exec(db, "PRAGMA tvsrc.cache_size = -128");
             Statement q;
             if (q.prepare(db, sql)) {
                 const std::uint64_t from = std::uint64_t(first) + step * std::uint64_t(part);
                 sqlite3_bind_int64(q.st, 1, sqlite3_int64(from));
                 sqlite3_bind_int64(q.st, 2, part == parts - 1 ? last : sqlite3_int64(from + step - 1));
-                ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), pieces[std::size_t(part)]);
+                ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), piece);
             }
         }
         sqlite3_close_v2(db);
@@ -288,22 +334,16 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
 
     auto result = std::make_unique<ResultSet>();
     result->m_names = view->columns;
-    std::size_t text = 0, cells = 0;
-    for (const ResultSet& p : pieces) {
-        text += p.m_text.size();
-        cells += p.m_ends.size() - 1;
+    result->m_parts.clear();
+    for (ResultSet::Part& p : pieces) {
+        if (p.rows == 0)
+            continue;
+        p.firstRow = result->m_rows;
+        result->m_rows += p.rows;
+        result->m_parts.push_back(std::move(p));
     }
-    if (text >= ResultSet::kNullBit)
-        return nullptr;
-    result->m_text.reserve(text);
-    result->m_ends.reserve(cells + 1);
-    for (const ResultSet& p : pieces) {
-        const auto offset = std::uint32_t(result->m_text.size());
-        result->m_text += p.m_text;
-        for (std::size_t i = 1; i < p.m_ends.size(); ++i)
-            result->m_ends.push_back(((p.m_ends[i] & ~ResultSet::kNullBit) + offset) | (p.m_ends[i] & ResultSet::kNullBit));
-        result->m_rows += p.m_rows;
-    }
+    if (result->m_parts.empty())
+        result->m_parts.emplace_back();
     return result;
 }
 

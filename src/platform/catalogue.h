@@ -3,6 +3,7 @@
 // or Jet read through the helper into an in-memory SQLite database, every column seen as
 // TEXT COLLATE NOCASE, where record sources and search criteria run as SQL.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-class QFile;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -27,8 +27,10 @@ CatalogueFormat detectCatalogueFormat(const QString& hostPath);
 CatalogueFormat detectCatalogueFormat(QFile& file);
 
 // The materialised result of a record source: rows in the engine's order, values as UTF-8.
-// All cells sit in one buffer with one offset each, so 100,000 rows of a dozen short texts
-// cost little more than the texts themselves.
+// All cells of a part sit in one buffer with one offset each, so 100,000 rows of a dozen short
+// texts cost little more than the texts themselves. A table read on several connections keeps
+// the part each one read rather than copying them together. The first column, which every
+// list is filled from, is also kept as text ready to show, decoded where the rows were read.
 class ResultSet {
 public:
     int columnCount() const { return int(m_names.size()); }
@@ -36,12 +38,17 @@ public:
     const QStringList& columnNames() const { return m_names; }
     // First column of that name without regard to case, or -1.
     int columnIndex(const QString& name) const;
-    bool isNull(qsizetype row, int column) const { return m_ends[cell(row, column) + 1] & kNullBit; }
+    bool isNull(qsizetype row, int column) const
+    {
+        const Part& p = part(row);
+        return p.ends[p.cell(row, column, m_names.size()) + 1] & kNullBit;
+    }
     std::string_view text(qsizetype row, int column) const
     {
-        const std::size_t i = cell(row, column);
-        const std::uint32_t begin = m_ends[i] & ~kNullBit;
-        return std::string_view(m_text.data() + begin, (m_ends[i + 1] & ~kNullBit) - begin);
+        const Part& p = part(row);
+        const std::size_t i = p.cell(row, column, m_names.size());
+        const std::uint32_t begin = p.ends[i] & ~kNullBit;
+        return std::string_view(p.text.data() + begin, (p.ends[i + 1] & ~kNullBit) - begin);
     }
     std::optional<QString> value(qsizetype row, int column) const;
     std::size_t bytes() const;  // memory held
@@ -49,15 +56,29 @@ public:
 private:
     friend class Catalogue;
     static constexpr std::uint32_t kNullBit = 0x80000000u;
-    std::size_t cell(qsizetype row, int column) const
+    struct Part {
+        qsizetype firstRow = 0;
+        qsizetype rows = 0;
+        std::string text;
+        std::vector<std::uint32_t> ends{0};  // end of each cell, high bit set for a null
+        std::vector<QString> firstColumn;     // null QString for a null
+        std::size_t cell(qsizetype row, int column, qsizetype columns) const
+        {
+            return std::size_t(row - firstRow) * std::size_t(columns) + std::size_t(column);
+        }
+    };
+    const Part& part(qsizetype row) const
     {
-        return std::size_t(row) * m_names.size() + std::size_t(column);
+        // A handful of parts at most.
+        std::size_t i = m_parts.size() - 1;
+        while (i > 0 && row < m_parts[i].firstRow)
+            --i;
+        return m_parts[i];
     }
 
     QStringList m_names;
     qsizetype m_rows = 0;
-    std::string m_text;
-    std::vector<std::uint32_t> m_ends{0};  // end of each cell, high bit set for a null
+    std::vector<Part> m_parts = std::vector<Part>(1);
 };
 
 class Catalogue {
@@ -74,6 +95,15 @@ public:
     // Nullptr when the file is not a catalogue this engine reads. The file is opened once and
     // read only through what was opened; Jet tables load on first use.
     static std::unique_ptr<Catalogue> open(const QString& hostPath);
+    // The same in two steps, so that the engine can be set up on another thread than the one
+    // that opened the file: the file opened and checked, then the engine over it.
+    struct CheckedFile {
+        std::unique_ptr<QFile> file;
+        QString path;  // absolute
+        CatalogueFormat format = CatalogueFormat::None;
+    };
+    static std::optional<CheckedFile> openFile(const QString& hostPath);
+    static std::unique_ptr<Catalogue> open(CheckedFile checked);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
@@ -99,7 +129,7 @@ private:
     std::optional<QString> loadJetTable(const QString& name);
     std::shared_ptr<const ResultSet> execute(const QString& recordSource);
     std::unique_ptr<ResultSet> materialise(const QByteArray& sql, QString* missingTable);
-    static bool readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet& result);
+    static bool readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet::Part& part);
     // A whole SQLite table read in parts on several connections; nullptr where it is not worth
     // it or cannot be done (then it is read as any other record source).
     std::unique_ptr<ResultSet> readWholeTable(const QString& name);

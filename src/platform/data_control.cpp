@@ -1,6 +1,7 @@
 #include "data_control.h"
 
 #include "catalogue.h"
+#include "catalogue_early.h"
 #include "dos_path.h"
 
 #include <QHash>
@@ -39,7 +40,9 @@ struct DataControl::Impl {
         const QString host = fs::hostPath(databaseName);
         if (host.isEmpty())
             return false;
-        catalogue = Catalogue::open(host);
+        catalogue = takeEarlyRead(host);
+        if (!catalogue)
+            catalogue = Catalogue::open(host);
         if (!catalogue)
             return false;
         loadedName = databaseName;

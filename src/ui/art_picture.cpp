@@ -30,8 +30,12 @@ QPixmap artPicture(const char* name)
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32) || width > 4096 ||
         height > 4096 || bytes.size() != kHeader + qsizetype(width) * height * 4)
         return {};
-    QImage image(int(width), int(height), format);
-    for (int y = 0; y < int(height); ++y)
-        std::memcpy(image.scanLine(y), data + kHeader + qsizetype(y) * width * 4, width * 4);
+    // The pixels are used where the program's own image holds them: a copy would fault in
+    // fresh memory a page at a time, a megabyte for the background alone, before the first frame.
+    QImage image(data + kHeader, int(width), int(height), qsizetype(width) * 4, format);
+    // Inflated pixels last only as long as `bytes`; QImage wants its rows 32-bit aligned.
+    if (res.compressionAlgorithm() != QResource::NoCompression ||
+        reinterpret_cast<quintptr>(data + kHeader) % 4 != 0)
+        image = image.copy();
     return QPixmap::fromImage(std::move(image));
 }
