@@ -4,6 +4,7 @@
 #   ./build.sh test    build, then run the whole test suite
 #   ./build.sh bench   build optimised, then run the benchmarks
 #   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
+#   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -12,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
-  libiso9660-dev xorriso clang
+  libiso9660-dev xorriso
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
@@ -65,13 +66,21 @@ case "$cmd" in
     build asan
     ctest --preset asan -j "$(nproc)"
     ;;
+  fuzz)
+    # clang and its libFuzzer and sanitizer runtimes, for these targets only: the other
+    # builds use the system's GCC.
+    packages+=(clang libclang-rt-14-dev)
+    install_missing
+    build fuzz
+    "$top/fuzz/run.sh" "$top/build/fuzz" 60
+    ;;
   bench)
     install_missing
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan" >&2
+    echo "usage: ./build.sh run | test | bench | asan | fuzz" >&2
     exit 2
     ;;
 esac

@@ -211,3 +211,36 @@ TEST(CatalogueFile, AWholeLargeTableReadInPartsIsTheSameAsOneScan)
     EXPECT_EQ(whole->value(69993, 0), QString());
     EXPECT_EQ(catalogue->findFirst(*whole, QStringLiteral("[title] = 'GAME 69999'")), 69999);
 }
+
+TEST(CatalogueFile, RowIdsAtBothEndsOfTheirRangeAreReadInParts)
+{
+    // The span between the smallest and the largest row id does not fit a signed 64-bit number.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TARVOLIN.MDB"));
+    ASSERT_TRUE(testing_support::writeCatalogue(path, {}));
+    ASSERT_TRUE(testing_support::execSql(
+        path, "INSERT INTO tarvolin (rowid, Title) VALUES (9223372036854775807, 'Last'), "
+              "(-9223372036854775808, 'First'), (0, 'Middle'), (-1, 'Before middle')"));
+    std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
+    ASSERT_NE(catalogue, nullptr);
+    const auto whole = catalogue->run(QStringLiteral("tarvolin"));
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->rowCount(), 4);
+    EXPECT_EQ(whole->value(0, 0), QStringLiteral("First"));
+    EXPECT_EQ(whole->value(1, 0), QStringLiteral("Before middle"));
+    EXPECT_EQ(whole->value(2, 0), QStringLiteral("Middle"));
+    EXPECT_EQ(whole->value(3, 0), QStringLiteral("Last"));
+
+    // Far apart without overflowing: each part's range of row ids is vast, its rows are few.
+    const QString apart = dir.filePath(QStringLiteral("APART.MDB"));
+    ASSERT_TRUE(testing_support::writeCatalogue(apart, {}));
+    ASSERT_TRUE(testing_support::execSql(
+        apart, "INSERT INTO tarvolin (rowid, Title) VALUES (1, 'One'), (4611686018427387904, 'Far')"));
+    std::unique_ptr<Catalogue> farApart = Catalogue::open(apart);
+    ASSERT_NE(farApart, nullptr);
+    const auto both = farApart->run(QStringLiteral("tarvolin"));
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(both->rowCount(), 2);
+    EXPECT_EQ(both->value(1, 0), QStringLiteral("Far"));
+}

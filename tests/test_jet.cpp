@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDevice>
+#include <QProcess>
+#include <QtEndian>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -453,6 +455,91 @@ TEST_F(ReferenceJet, DamagedCopiesFailWithoutACrashOrAHang)
         } else {
             EXPECT_TRUE(data.eof()) << at;
         }
+    }
+}
+
+// libmdb itself loops for ever on a property record of length 0: mdb_kkd_to_props adds the
+// length to its position and never moves on. It meets such a record while reading the
+// catalogue, before any row; on the names record it only spins, on a values record it takes
+// memory on every turn. The helper runs apart for faults like these: the front end ends the
+// spinning one at its time limit, the other ends at its own memory limit, and either way the
+// program has no catalogue and goes on.
+TEST_F(ReferenceJet, AnEndlessLoopInsideLibmdbMeansNoCatalogue)
+{
+    QFile in(shared("nwind.mdb"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray good = in.readAll();
+    // The property block of one of the tables, as MSysObjects holds it: "KKD", then records
+    // that each begin with their length.
+    constexpr qsizetype kProperties = 1484874;
+    ASSERT_EQ(good.mid(kProperties, 4), QByteArray("KKD\0", 4));
+    const qsizetype names = kProperties + 4;
+    const qsizetype values = names + qFromLittleEndian<quint32>(good.constData() + names);
+    const auto zeroLength = [&](qsizetype record) {
+        QByteArray b = good;
+        b.replace(record, 4, QByteArray(4, '\0'));
+        return b;
+    };
+    const QString spinning = m_temp.filePath(QStringLiteral("spinning.mdb"));
+    const QString growing = m_temp.filePath(QStringLiteral("growing.mdb"));
+    ASSERT_TRUE(writeFile(spinning, zeroLength(names)));
+    ASSERT_TRUE(writeFile(growing, zeroLength(values)));
+
+    // Left alone, the growing one ends by itself, long before the front end would stop it.
+    QProcess helper;
+    helper.setStandardOutputFile(QProcess::nullDevice());
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start(jet::helperProgram(), {growing, QStringLiteral("Customers")});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    if (!helper.waitForFinished(60000)) {
+        helper.kill();
+        helper.waitForFinished();
+        FAIL() << "the helper took memory for a minute";
+    }
+    EXPECT_TRUE(helper.exitStatus() == QProcess::CrashExit || helper.exitCode() != 0);
+
+    struct Restore {
+        jet::HelperSettings saved = jet::helperSettings();
+        ~Restore() { jet::setHelperSettings(saved); }
+    } restore;
+    jet::HelperSettings s = restore.saved;
+    s.idleTimeoutMs = 3000;
+    jet::setHelperSettings(s);
+    for (const QString& path : {spinning, growing}) {
+        DataControl data;
+        data.setDatabaseName(path);
+        data.setRecordSource(QStringLiteral("Customers"));
+        EXPECT_FALSE(data.refresh()) << path.toStdString();
+        EXPECT_TRUE(data.eof()) << path.toStdString();
+    }
+}
+
+// libmdb reads a property name as long as the length before it says, without looking where
+// its buffer ends (mdb_read_props_list, called from mdb_kkd_to_props): here 2,050 bytes where
+// the field name "Required Date" stood, in a property block near the end of what it read.
+// What it meets past its buffer decides whether the helper goes on or falls over; either way
+// the program goes on, and what it loads is the whole table.
+TEST_F(ReferenceJet, AReadPastLibmdbsBufferNeverTakesTheProgramDown)
+{
+    QFile in(shared("nwind.mdb"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    constexpr qsizetype kNameLength = 1724181;
+    ASSERT_EQ(bytes.mid(kNameLength, 15), QByteArray("\x0d\x00Required Date", 15));
+    QByteArray damage;
+    for (int i = 0; i < 6; ++i)
+        damage += QByteArray("\x02\x08\x20\x80\x00", 5);
+    bytes.replace(kNameLength, 29, damage.left(29));
+    const QString path = m_temp.filePath(QStringLiteral("overread.mdb"));
+    ASSERT_TRUE(writeFile(path, bytes));
+    DataControl data;
+    data.setDatabaseName(path);
+    data.setRecordSource(QStringLiteral("Customers"));
+    if (data.refresh()) {
+        EXPECT_EQ(data.rowCount(), 91);
+        EXPECT_EQ(data.columnCount(), 11);
+    } else {
+        EXPECT_TRUE(data.eof());
     }
 }
 

@@ -273,13 +273,15 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
         first = sqlite3_column_int64(bounds.st, 0);
         last = sqlite3_column_int64(bounds.st, 1);
     }
-    constexpr sqlite3_int64 kRowsPerPart = 12500;
-    const int parts = int(std::clamp<sqlite3_int64>((last - first) / kRowsPerPart + 1, 1,
+    // Row ids may lie anywhere in the 64-bit range: the span between them is counted unsigned.
+    const std::uint64_t span = std::uint64_t(last) - std::uint64_t(first);
+    constexpr std::uint64_t kRowsPerPart = 12500;
+    const int parts = int(std::clamp<std::uint64_t>(span / kRowsPerPart + 1, 1,
                                                     std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
     if (parts < 2)
         return nullptr;
     const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
-    const sqlite3_int64 step = (last - first) / parts + 1;
+    const std::uint64_t step = span / std::uint64_t(parts) + 1;
     std::vector<ResultSet::Part> pieces(static_cast<std::size_t>(parts));
     std::vector<char> ok(static_cast<std::size_t>(parts), 0);
     const int fd = int(m_file->handle());
@@ -287,13 +289,15 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
     // buffers were copied again and again, and pages that are reserved but never written cost
     // no memory.
     const auto shareOfFile = std::size_t(std::clamp<qint64>(m_file->size() / parts, 0, qint64(1) << 30));
-    const auto cellsPerPart = std::size_t(step) * std::size_t(view->columns.size()) + 1;
+    // Row ids far apart make a part's range far larger than the rows it can hold.
+    const auto rowsPerPart = std::size_t(std::min<std::uint64_t>(step, shareOfFile + 1));
+    const auto cellsPerPart = rowsPerPart * std::size_t(view->columns.size()) + 1;
     auto readPart = [&](int part) {
         ResultSet::Part& piece = pieces[std::size_t(part)];
         try {
             piece.text.reserve(shareOfFile + shareOfFile / 8);
             piece.ends.reserve(cellsPerPart);
-            piece.firstColumn.reserve(std::size_t(step));
+            piece.firstColumn.reserve(rowsPerPart);
         } catch (const std::bad_alloc&) {
             // Grown as it goes, then.
         }
@@ -305,9 +309,9 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
             exec(db, "PRAGMA tvsrc.cache_size = -128");
             Statement q;
             if (q.prepare(db, sql)) {
-                const sqlite3_int64 from = first + step * part;
-                sqlite3_bind_int64(q.st, 1, from);
-                sqlite3_bind_int64(q.st, 2, part == parts - 1 ? last : from + step - 1);
+                const std::uint64_t from = std::uint64_t(first) + step * std::uint64_t(part);
+                sqlite3_bind_int64(q.st, 1, sqlite3_int64(from));
+                sqlite3_bind_int64(q.st, 2, part == parts - 1 ? last : sqlite3_int64(from + step - 1));
                 ok[std::size_t(part)] = readRows(db, q.st, sqlite3_column_count(q.st), piece);
             }
         }

@@ -29,6 +29,9 @@ struct Game {
 // Writes a SQLite catalogue with table "tarvolin" in the column order above.
 bool writeCatalogue(const QString& path, const std::vector<Game>& games);
 
+// Runs SQL on a SQLite file, for catalogues writeCatalogue cannot shape.
+bool execSql(const QString& path, const char* sql);
+
 // Writes bytes to a file, making its directories.
 bool writeFile(const QString& path, const QByteArray& bytes);
 

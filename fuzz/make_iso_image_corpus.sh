@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Seeds for fuzz_iso_image: small images, plain level 1 and Joliet with Rock Ridge, made with
-# xorriso from a tiny tree, each without its system area (the target puts it back).   fuzz/make_iso_corpus.sh build/fuzz/corpus/iso_image
+# xorriso from a tiny tree, each without its system area (the target puts it back).   fuzz/make_iso_image_corpus.sh OUT_DIR
 set -euo pipefail
-out=${1:?usage: fuzz/make_iso_corpus.sh OUT_DIR}
+out=${1:?usage: fuzz/make_iso_image_corpus.sh OUT_DIR}
 mkdir -p "$out"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree" "$tree.iso"' EXIT

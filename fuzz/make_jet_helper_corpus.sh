@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Seeds for fuzz_jet_helper made at fuzz time from the reference Jet files, which stay outside
+# the project: each copy is preceded by the byte that makes the target ask for one of its
+# tables (see kTables in fuzz_jet_helper.cpp).   fuzz/make_jet_helper_corpus.sh OUT_DIR
+set -euo pipefail
+out=${1:?usage: fuzz/make_jet_helper_corpus.sh OUT_DIR}
+here=$(dirname "$(readlink -f "$0")")
+jet=${TARVOLIN_SHARED_JET:-$here/../../shared/jet}
+mkdir -p "$out"
+if [ ! -d "$jet" ]; then
+  echo "make_jet_helper_corpus: no reference Jet files in $jet; only the committed seeds" >&2
+  exit 0
+fi
+seed() {  # seed FILE TABLE-INDEX NAME
+  [ -f "$jet/$1" ] || return 0
+  { printf "\\$(printf '%03o' "$2")"; cat "$jet/$1"; } > "$out/$3"
+}
+seed nwind.mdb 1 nwind_customers
+seed nwind.mdb 4 nwind_employees
+seed DateTestDatabase.mdb 2 datetest
