@@ -12,6 +12,7 @@
 #include "platform/text_file.h"
 #include "support/cd_image.h"
 #include "support/main_harness.h"
+#include "support/modal_dialog.h"
 #include "support/time_limit.h"
 
 #include <QDir>
@@ -146,25 +147,7 @@ struct StandIns {
     }
 };
 
-// Runs act once the modal dialog that open() starts is up, and closes what it leaves open, so
-// a failing test cannot hang in exec().
-template <class Dialog>
-void whileOpen(const std::function<Dialog*()>& find, const std::function<void(Dialog&)>& act,
-               const std::function<void()>& open)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        Dialog* d = find();
-        ran = d != nullptr;
-        if (!d)
-            return;
-        act(*d);
-        if (d->isVisible())
-            d->done(QDialog::Rejected);
-    });
-    testing_support::withinSeconds(30, "a copy dialog", open);
-    EXPECT_TRUE(ran) << "the dialog did not open";
-}
+using testing_support::whileOpen;
 
 QStringList entries(const QString& hostDir)
 {

@@ -6,6 +6,7 @@
 #include "dialogs/form6.h"
 #include "platform/dos_path.h"
 #include "support/main_harness.h"
+#include "support/modal_dialog.h"
 #include "ss_command.h"
 
 #include <QAccessible>
@@ -36,30 +37,8 @@ using testing_support::MainWindow;
 using testing_support::writeFile;
 namespace fs = platform::fs;
 
-using testing_support::TimeLimit;
 
-// Runs `act` once the modal dialog that `open` starts is up; whatever it leaves open is then
-// closed, so a failing test cannot hang in exec().
-template <class Dialog>
-void whileOpen(const std::function<Dialog*()>& find, const std::function<void(Dialog&)>& act,
-               const std::function<void()>& open)
-{
-    const TimeLimit limit(30);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        Dialog* d = find();
-        ran = d != nullptr;
-        if (!d)
-            return;
-        EXPECT_TRUE(d->isVisible());
-        EXPECT_TRUE(d->isModal());
-        act(*d);
-        if (d->isVisible())
-            d->done(QDialog::Rejected);
-    });
-    open();
-    EXPECT_TRUE(ran) << "the dialog did not open";
-}
+using testing_support::whileOpen;
 
 QStringList rows(const QListWidget* list)
 {
