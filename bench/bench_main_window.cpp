@@ -71,23 +71,10 @@ void BM_WalkthroughIntoTextBox(benchmark::State& state)
     // one pass to the next but never that of a 20 MB one (its moving mmap threshold stops at
     // 32 MB), which would measure the allocator rather than the loader.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    const QString name = writeWalkthrough(state.range(0) * 1024 * 1024);
-    World world;
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.form->setText6(QString());
-        state.ResumeTiming();
-        world.form->LoadTextFile(QStringLiteral("walkthru\\") + name);
-    }
-    if (world.form->text6().size() < state.range(0) * 512 * 1024)
-        state.SkipWithError("walkthrough not shown");
-}
-
-// The same walkthrough with LF alone (as Linux tools leave it) or a lone CR ending its lines.
-void BM_WalkthroughOtherLineEnds(benchmark::State& state)
-{
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    const QString name = writeWalkthrough(state.range(0) * 1024 * 1024, state.range(1) ? "\r" : "\n");
+    // A second argument picks other line ends: 1 LF alone (as Linux tools leave it), 2 a lone CR.
+    static const QByteArray kLineEnds[] = {"\r\n", "\n", "\r"};
+    const QByteArray& lineEnd = kLineEnds[state.range(1)];
+    const QString name = writeWalkthrough(state.range(0) * 1024 * 1024, lineEnd);
     World world;
     for (auto _ : state) {
         state.PauseTiming();
@@ -108,11 +95,11 @@ void BM_CatWalkthrough(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB")->Args({10, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkthroughOtherLineEnds)->Name("BM_Walkthrough10MB_LF")->Args({10, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkthroughOtherLineEnds)->Name("BM_Walkthrough10MB_CR")->Args({10, 1})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB_LF")->Args({10, 1})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB_CR")->Args({10, 2})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough20MB")->Args({20, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const bool compared10 = bench::compare({"10 MB walkthrough into the text box", "BM_Walkthrough10MB",
