@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QGuiApplication>
 
 QStringList faceSubstitutes(const QString& declaredFace)
 {
@@ -26,6 +27,13 @@ void setUpApplication()
         QFont::removeSubstitutions(face);
         QFont::insertSubstitutions(face, faceSubstitutes(face));
     }
+    // Text is drawn as the program first drew it: glyphs fully hinted on whole-pixel advances,
+    // with no kerning or ligatures where the script needs no shaping. The labels were sized to
+    // those widths; and the first frame, almost all text, is spared most of its glyph work.
+    QFont text = QGuiApplication::font();
+    text.setHintingPreference(QFont::PreferFullHinting);
+    text.setStyleStrategy(QFont::StyleStrategy(text.styleStrategy() | QFont::PreferNoShaping));
+    QGuiApplication::setFont(text);
     static bool installed = false;
     if (!installed) {
         installed = true;
