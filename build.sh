@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
   libiso9660-dev xorriso
   libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick poppler-utils hyperfine appstream desktop-file-utils
+  xvfb xauth imagemagick poppler-utils appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0

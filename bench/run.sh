@@ -13,7 +13,9 @@ export TARVOLIN_SHARED_JET=${TARVOLIN_SHARED_JET:-$(cd "$(dirname "$0")/.." && p
 
 # Start-up to the main window's first frame, as whole processes, on the platform given in
 # QT_QPA_PLATFORM: the program on the sample catalogue and on 100,000 rows, beside a bare Qt
-# window of the same size (and one with a label: the peer that also sets up fonts).
+# window of the same size (and one with a label: the peer that also sets up fonts). Ours and
+# the peer are started in turn and the medians taken, pair by pair for the ratio, so that a
+# shared machine's changing speed touches both alike.
 startup() {
   local platform=$1 run
   run=$(mktemp -d)
@@ -22,29 +24,28 @@ startup() {
   printf 'D:\\\r\nC:\\VELMARO\\\r\n' > "$run/c/VELMARO/velmaro.ini"
   printf 'C=%s\nD=%s\n' "$run/c" "$dir/sample/cd" > "$run/config/tarvolin/drives.conf"
   "$dir/bin/write_catalogue" "$run/big.mdb" 100000
-  local catalogue
+  local catalogue peer
   for catalogue in sample big; do
     if [ $catalogue = sample ]; then cp "$dir/sample/TARVOLIN.MDB" "$run/c/VELMARO/"; else cp "$run/big.mdb" "$run/c/VELMARO/TARVOLIN.MDB"; fi
-    if ! (cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" \
-          hyperfine -N --warmup 5 --runs 40 --export-csv "$run/$catalogue.csv" \
-            "$dir/bin/startup_probe" "$dir/bin/bare_window" "$dir/bin/bare_window text" >/dev/null 2>&1); then
-      echo "start-up ($platform): hyperfine failed"
-      return 1
-    fi
+    for peer in bare text; do
+      [ $catalogue = big ] && [ $peer = text ] && continue
+      if ! (cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" \
+            "$dir/bin/alternate" 40 5 "$dir/bin/startup_probe" -- "$dir/bin/bare_window" \
+              $([ $peer = text ] && echo text) > "$run/$catalogue-$peer"); then
+        echo "start-up ($platform): a run failed"
+        return 1
+      fi
+    done
   done
-  awk -F, -v platform="$platform" '
-    FNR == 2 { ours[FILENAME] = $2 } FNR == 3 { bare[FILENAME] = $2 } FNR == 4 { text[FILENAME] = $2 }
-    END {
-      s = ARGV[1]; b = ARGV[2]
-      r = ours[s] / bare[s]
-      printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f  [budget <= 1.3x: %s]\n",
-             platform, ours[s] * 1000, bare[s] * 1000, r, r <= 1.3 ? "ok" : "OVER BUDGET"
-      printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window with a label), ratio %.2f\n",
-             platform, ours[s] * 1000, text[s] * 1000, ours[s] / text[s]
-      d = (ours[b] - bare[b]) * 1000
-      printf "start-up to the main window shown, 100,000 rows (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ours - peer %.1f ms  [budget <= +150 ms: %s]\n",
-             platform, ours[b] * 1000, bare[b] * 1000, d, d <= 150 ? "ok" : "OVER BUDGET"
-    }' "$run/sample.csv" "$run/big.csv"
+  # Each file: ours' median, the peer's median, median ratio, median difference (ms). The 1.3x
+  # budget is for a real display server: offscreen the bare window has no display to wait for,
+  # and the ratio only shows how much of ours is the program's own work.
+  awk -v platform="$platform" '
+    FILENAME ~ /sample-bare$/ { printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f%s\n", platform, $1, $2, $3,
+                                platform == "offscreen" ? "" : sprintf("  [budget <= 1.3x: %s]", $3 <= 1.3 ? "ok" : "OVER BUDGET") }
+    FILENAME ~ /sample-text$/ { printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window with a label), ratio %.2f\n", platform, $1, $2, $3 }
+    FILENAME ~ /big-bare$/ { printf "start-up to the main window shown, 100,000 rows (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ours - peer %.1f ms  [budget <= +150 ms: %s]\n", platform, $1, $2, $4, $4 <= 150 ? "ok" : "OVER BUDGET" }
+  ' "$run/sample-bare" "$run/sample-text" "$run/big-bare"
   if [ "$platform" = offscreen ] && [ -x /usr/bin/time ]; then
     local kb
     kb=$(cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" /usr/bin/time -f %M "$dir/bin/startup_probe" 2>&1 >/dev/null | tail -1)
@@ -68,7 +69,7 @@ for bench in "$dir"/bin/bench_*; do
   echo
 done
 
-if command -v hyperfine >/dev/null 2>&1 && [ -x "$dir/bin/startup_probe" ] && [ -f "$dir/sample/TARVOLIN.MDB" ]; then
+if [ -x "$dir/bin/alternate" ] && [ -x "$dir/bin/startup_probe" ] && [ -f "$dir/sample/TARVOLIN.MDB" ]; then
   echo "== start-up"
   # On a real X server (Xvfb), as users start it; and on the offscreen platform, where the
   # peer costs almost nothing since there is no display to talk to.
