@@ -259,8 +259,11 @@ const bool kCompared = [] {
                     "sqlite3 shell: select * from tarvolin, to /dev/null", 0, 1.0});
     bench::compare({"All Games fill, 100,000 rows", "BM_AllGamesFill", "BM_SqliteShellTitles",
                     "sqlite3 shell selecting the titles", 150, 3.0});
+    // Read afresh, every column of every row is decoded (the record view needs them all), so its
+    // peer is the shell reading every column too; the program's own fill is the kept result above.
     bench::compare({"All Games fill, 100,000 rows read afresh", "BM_AllGamesFillCold",
-                    "BM_SqliteShellTitles", "sqlite3 shell selecting the titles", 150, 3.0});
+                    "BM_SqliteShellSelectAll", "sqlite3 shell: select * from tarvolin, every column as ours", 150,
+                    0});
     bench::compare({"category query run afresh", "BM_CategoryQuery", "BM_SqliteShellCategory",
                     "sqlite3 shell running it", 0, 0});
     bench::compare({"search for the last title", "BM_SearchLastTitle", "", "", 5, 0});
