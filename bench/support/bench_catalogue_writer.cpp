@@ -1,8 +1,8 @@
 #include "bench_support.h"
 
-#include <QFile>
+#include "table_writer.h"
 
-#include <sqlite3.h>
+#include <algorithm>
 
 namespace bench {
 
@@ -21,47 +21,31 @@ bool writeCatalogue(const QString& path, const CatalogueShape& shape)
                                               "Role Playing", "Simulation", "Sports", "Strategy"};
     static const char* const kPublishers[] = {"Quillon Soft", "D'Arcy & Sons", "Marrow Games",
                                               "Blue Fen Interactive", "Kestrel Works"};
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    bool ok = sqlite3_exec(db,
-                           "CREATE TABLE tarvolin (Title TEXT, Category TEXT, Winordos TEXT, "
-                           "Released TEXT, Overview TEXT, Walkthru TEXT, Cheats TEXT, Utilities TEXT, "
-                           "Rating TEXT, Publisher TEXT, Players TEXT, Notes TEXT); BEGIN;",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tarvolin VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1,
-                                  &insert, nullptr) == SQLITE_OK;
-    for (int i = 1; ok && i <= shape.rows; ++i) {
-        const QString file = QStringLiteral("g%1").arg(i, 7, 10, QLatin1Char('0'));
-        const QString cells[12] = {
-            catalogueTitle(i, shape.rows),
-            QLatin1String(kCategories[i % 9]),
-            QLatin1String(i % 3 ? "DOS" : "Win"),
-            QString::number(1985 + i % 12),
-            shape.overview.isEmpty() ? file : shape.overview,
-            i % 4 ? file : QString(),
-            i % 5 ? file : QString(),
-            i % 7 ? QString() : file.toUpper(),
-            QString::number(i % 5 + 1),
-            QLatin1String(kPublishers[i % 5]),
-            QString::number(i % 4 + 1),
-            QStringLiteral("Hints for levels 1 to %1").arg(i % 30 + 2),
-        };
-        for (int c = 0; c < 12; ++c) {
-            const QByteArray utf8 = cells[c].toUtf8();
-            sqlite3_bind_text(insert, c + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    QString error;
+    return samplegen::writeTable(
+        path,
+        {"Title", "Category", "Winordos", "Released", "Overview", "Walkthru", "Cheats", "Utilities", "Rating",
+         "Publisher", "Players", "Notes"},
+        std::size_t(std::max(shape.rows, 0)),
+        [&](std::size_t r) {
+            const int i = int(r) + 1;
+            const QString file = QStringLiteral("g%1").arg(i, 7, 10, QLatin1Char('0'));
+            return samplegen::Row{
+                catalogueTitle(i, shape.rows),
+                QLatin1String(kCategories[i % 9]),
+                QLatin1String(i % 3 ? "DOS" : "Win"),
+                QString::number(1985 + i % 12),
+                shape.overview.isEmpty() ? file : shape.overview,
+                i % 4 ? file : QString(),
+                i % 5 ? file : QString(),
+                i % 7 ? QString() : file.toUpper(),
+                QString::number(i % 5 + 1),
+                QLatin1String(kPublishers[i % 5]),
+                QString::number(i % 4 + 1),
+                QStringLiteral("Hints for levels 1 to %1").arg(i % 30 + 2),
+            };
+        },
+        error);
 }
 
 } // namespace bench

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "platform/dos_path.h"
+#include "table_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,40 +12,18 @@ namespace testing_support {
 
 bool writeCatalogue(const QString& path, const std::vector<Game>& games)
 {
-    QFile::remove(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    bool ok = sqlite3_exec(db,
-                           "CREATE TABLE tarvolin (Title TEXT, Category TEXT, Winordos TEXT, "
-                           "Released TEXT, Overview TEXT, Walkthru TEXT, Cheats TEXT, "
-                           "Utilities TEXT, Rating TEXT, Publisher TEXT); BEGIN;",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_stmt* insert = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO tarvolin VALUES (?,?,?,?,?,?,?,?,?,?)", -1,
-                                  &insert, nullptr) == SQLITE_OK;
-    for (const Game& g : games) {
-        if (!ok)
-            break;
-        const Cell cells[] = {g.title, g.category, g.winordos, QStringLiteral("1996"), g.overview,
-                              g.walkthru, g.cheats, g.utilities, QStringLiteral("4"), g.publisher};
-        for (int i = 0; i < 10; ++i) {
-            if (cells[i]) {
-                const QByteArray utf8 = cells[i]->toUtf8();
-                sqlite3_bind_text(insert, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_null(insert, i + 1);
-            }
-        }
-        ok = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    QString error;
+    return samplegen::writeTable(
+        path,
+        {"Title", "Category", "Winordos", "Released", "Overview", "Walkthru", "Cheats", "Utilities", "Rating",
+         "Publisher"},
+        games.size(),
+        [&](std::size_t i) {
+            const Game& g = games[i];
+            return samplegen::Row{g.title,    g.category, g.winordos,  QStringLiteral("1996"), g.overview,
+                                  g.walkthru, g.cheats,   g.utilities, QStringLiteral("4"),    g.publisher};
+        },
+        error);
 }
 
 bool execSql(const QString& path, const char* sql)

@@ -65,7 +65,8 @@ bool makeCatalogue(const QString& csvPath, const QString& databasePath)
         return false;
     if (!samplegen::parseCatalogue(text, catalogue, error))
         return fail(csvPath + QStringLiteral(", ") + error);
-    if (!samplegen::writeDatabase(catalogue, databasePath, error))
+    if (!samplegen::writeTable(databasePath, catalogue.columns, catalogue.rows.size(),
+                               [&](std::size_t r) { return catalogue.rows[r]; }, error))
         return fail(databasePath + QStringLiteral(": ") + error);
     return true;
 }

@@ -1,14 +1,12 @@
 #pragma once
+#include "table_writer.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <vector>
 
 namespace samplegen {
-
-// A row of the catalogue; nullopt is a NULL value.
-using Row = std::vector<std::optional<QString>>;
 
 struct Catalogue {
     QStringList columns;
@@ -18,9 +16,6 @@ struct Catalogue {
 // Reads the CSV: "#" lines are comments, an unquoted empty field is NULL, "" is the empty text.
 // False with a message naming the line on malformed input.
 bool parseCatalogue(const QString& text, Catalogue& out, QString& error);
-
-// Writes the table "tarvolin" (every column TEXT) into a fresh SQLite file.
-bool writeDatabase(const Catalogue& catalogue, const QString& path, QString& error);
 
 // UTF-8 text as the CD holds it: Windows-1252, every line ended by CR LF. False when a
 // character has no Windows-1252 form.
