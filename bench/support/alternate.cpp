@@ -4,6 +4,7 @@
 // A - B (times in ms). Output of the commands is thrown away; a command that fails ends the run.
 //   alternate RUNS WARMUP A [ARGS...] -- B [ARGS...]
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,8 @@ double runOnce(std::vector<char*>& argv)
         return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
     }
     const double end = nowMs();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? end - start : -1;
