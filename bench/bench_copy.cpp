@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -103,6 +104,25 @@ struct Samples {
 constexpr int kRounds = 10;
 constexpr int kReplacingRounds = 5;
 
+// Rounds of ours and cp in turns: copy(ours) is timed, tidy() after it is not.
+bool inTurns(const World& w, int rounds, const std::function<bool(bool ours)>& copy,
+             const std::function<void()>& tidy, std::vector<double>& ours, std::vector<double>& peer)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool oursNow = (round + turn) % 2 == 0;
+            settle(w);
+            QElapsedTimer t;
+            t.start();
+            if (!copy(oursNow))
+                return false;
+            (oursNow ? ours : peer).push_back(msSince(t));
+            tidy();
+        }
+    }
+    return true;
+}
+
 const Samples& samples()
 {
     static const Samples s = [] {
@@ -115,32 +135,22 @@ const Samples& samples()
             out.ok = out.ok && copy(w, name);
             QDir(w.host(name)).removeRecursively();
         }
-        for (int round = 0; out.ok && round < kRounds; ++round) {
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool oursNow = (round + turn) % 2 == 0;
-                const QString name = w.fresh();
-                settle(w);
-                QElapsedTimer t;
-                t.start();
-                out.ok = out.ok && (oursNow ? copyOurs(w, name) : copyPeer(w, name));
-                (oursNow ? out.ours : out.peer).push_back(msSince(t));
-                QDir(w.host(name)).removeRecursively();
-            }
-        }
+        QString name;
+        out.ok = out.ok && inTurns(
+                               w, kRounds,
+                               [&](bool ours) {
+                                   name = w.fresh();
+                                   return ours ? copyOurs(w, name) : copyPeer(w, name);
+                               },
+                               [&] { QDir(w.host(name)).removeRecursively(); }, out.ours, out.peer);
         // Over the files a first copy left: every one replaced.
         const QString oursDir = w.fresh();
         const QString peerDir = w.fresh();
-        out.ok = out.ok && copyOurs(w, oursDir) && copyPeer(w, peerDir);
-        for (int round = 0; out.ok && round < kReplacingRounds; ++round) {
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool oursNow = (round + turn) % 2 == 0;
-                settle(w);
-                QElapsedTimer t;
-                t.start();
-                out.ok = out.ok && (oursNow ? copyOurs(w, oursDir) : copyPeer(w, peerDir));
-                (oursNow ? out.oursReplacing : out.peerReplacing).push_back(msSince(t));
-            }
-        }
+        out.ok = out.ok && copyOurs(w, oursDir) && copyPeer(w, peerDir) &&
+                 inTurns(
+                     w, kReplacingRounds,
+                     [&](bool ours) { return ours ? copyOurs(w, oursDir) : copyPeer(w, peerDir); }, [] {},
+                     out.oursReplacing, out.peerReplacing);
         QDir(w.host(oursDir)).removeRecursively();
         QDir(w.host(peerDir)).removeRecursively();
         if (!out.ok)
