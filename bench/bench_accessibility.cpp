@@ -1,9 +1,9 @@
 // What a screen reader asks of the document box on a 10 MB walkthrough: the line at an offset
 // near the end and the character count, each beside the same answer worked out from a copy of
 // the text as shown, which is what a box without line tables would have to build per question.
-#include "application_setup.h"
+#include "ui/application_setup.h"
 #include "bench_support.h"
-#include "document_view.h"
+#include "ui/document_view.h"
 
 #include <QAccessible>
 #include <benchmark/benchmark.h>

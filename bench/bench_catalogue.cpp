@@ -1,7 +1,7 @@
 // The catalogue engine at 100,000 rows, and the Jet load, each beside a peer from this run.
 #include "bench_support.h"
 
-#include "platform/data_control.h"
+#include "catalogue/data_control.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +62,7 @@ World& world()
 }
 
 // Walks the result into a list as the list fill does, then re-reads.
-QStringList fill(platform::DataControl& data)
+QStringList fill(catalogue::DataControl& data)
 {
     QStringList titles;
     while (!data.eof()) {
@@ -80,7 +80,7 @@ QString category(int i) { return QStringLiteral("select* from tarvolin where cat
 void BM_PeakAfterLoading(benchmark::State& state)
 {
     for (auto _ : state) {
-        platform::DataControl data;
+        catalogue::DataControl data;
         data.setDatabaseName(world().catalogue);
         data.refresh();
         const QStringList titles = fill(data);
@@ -94,7 +94,7 @@ BENCHMARK(BM_PeakAfterLoading)->Iterations(1)->UseRealTime()->Unit(benchmark::kM
 void BM_OpenAndFirstReRead(benchmark::State& state)
 {
     for (auto _ : state) {
-        platform::DataControl data;
+        catalogue::DataControl data;
         data.setDatabaseName(world().catalogue);
         if (!data.refresh() || data.rowCount() != kRows)
             state.SkipWithError("the catalogue did not load");
@@ -106,7 +106,7 @@ BENCHMARK(BM_OpenAndFirstReRead)->UseRealTime()->Unit(benchmark::kMillisecond);
 // start-up, then a category was listed; now the full list again (its result is kept).
 void BM_AllGamesFill(benchmark::State& state)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(world().catalogue);
     data.refresh();
     fill(data);
@@ -130,7 +130,7 @@ BENCHMARK(BM_AllGamesFill)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The same fill when the 100,000 rows are read afresh: a record source never run before.
 void BM_AllGamesFillCold(benchmark::State& state)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(world().catalogue);
     data.refresh();
     int i = 0;
@@ -168,7 +168,7 @@ BENCHMARK(BM_SqliteShellSelectAll)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 void BM_CategoryQuery(benchmark::State& state)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(world().catalogue);
     int i = 0;
     for (auto _ : state) {
@@ -194,7 +194,7 @@ BENCHMARK(BM_SqliteShellCategory)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Selecting the last game of the full list, again and again.
 void BM_SearchLastTitle(benchmark::State& state)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(world().catalogue);
     data.refresh();
     const QString criterion = QStringLiteral("[title] = 'Velma''s Revenge %1'").arg(kRows);
@@ -209,7 +209,7 @@ BENCHMARK(BM_SearchLastTitle)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The first search after the list changed to another result.
 void BM_FirstSearchAfterReRead(benchmark::State& state)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(world().catalogue);
     const QString criterion = QStringLiteral("[title] = 'Velma''s Revenge %1'").arg(kRows);
     int i = 0;
@@ -232,7 +232,7 @@ void BM_JetLoad(benchmark::State& state)
     }
     state.SetLabel(world().jetTable.toStdString());
     for (auto _ : state) {
-        platform::DataControl data;
+        catalogue::DataControl data;
         data.setDatabaseName(world().nwind);
         data.setRecordSource(world().jetTable);
         if (!data.refresh())

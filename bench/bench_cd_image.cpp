@@ -1,7 +1,7 @@
 // The CD as an image file: the 10 MB walkthrough read from an image beside the same file read
 // from a directory tree, and what naming a 650 MB image as a drive adds to start-up.
-#include "platform/dos_path.h"
-#include "platform/text_file.h"
+#include "files/dos_path.h"
+#include "files/text_file.h"
 #include "bench_support.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace fs = platform::fs;
+namespace fs = files;
 
 struct Cd {
     QTemporaryDir dir;

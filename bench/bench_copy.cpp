@@ -3,7 +3,7 @@
 #include "bench_support.h"
 
 #include "common/destination.h"
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,10 +35,10 @@ struct World {
     {
         QDir root(dir.path());
         ok = root.mkpath("c") && root.mkpath("cd/utility/BIG");
-        platform::fs::DriveMap map;
+        files::DriveMap map;
         map.set(u'C', root.filePath("c"));
         map.set(u'D', root.filePath("cd"));
-        platform::fs::setDriveMap(map);
+        files::setDriveMap(map);
         // Sizes from 100 to 300 KB around the mean, bytes that neither compress nor leave holes.
         const qint64 mean = kTotal / kFiles;
         quint32 seed = 12345;

@@ -2,7 +2,7 @@
 // cat reading the same file), and selecting a game in a 100,000-row catalogue.
 #include "common/app_values.h"
 #include "main/form1.h"
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "bench_support.h"
 
 #include <QApplication>
@@ -50,10 +50,10 @@ struct World {
     std::unique_ptr<Form1> form;
     World()
     {
-        platform::fs::DriveMap map;
+        files::DriveMap map;
         map.set(u'D', workDir().filePath(QStringLiteral("cd")));
         map.set(u'C', workDir().filePath(QStringLiteral("c")));
-        platform::fs::setDriveMap(map);
+        files::setDriveMap(map);
         common::CdRoot = QStringLiteral("D:\\");
         common::InstallDir = QStringLiteral("C:\\");
         form = std::make_unique<Form1>();

@@ -21,3 +21,16 @@ function(tarvolin_add_test name)
   # The test main sets the offscreen platform and the reference-file folder itself.
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# A library of src/<folder>. Its headers are reached as "<folder>/name.h" through an include
+# root of its own in the build tree, which only targets that link the library see: an include
+# that climbs to a layer the target does not link fails to compile.
+function(tarvolin_library folder)
+  set(root ${CMAKE_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h *.ui)
+  add_library(tarvolin_${folder} STATIC ${sources})
+  tarvolin_target_options(tarvolin_${folder})
+  target_include_directories(tarvolin_${folder} PUBLIC ${root})
+endfunction()

@@ -4,8 +4,8 @@
 //
 // Inputs recognised as Jet are passed over: they would start the Jet helper, one process per
 // input; fuzz_jet_helper reads those.
-#include "platform/catalogue.h"
-#include "platform/jet_loader.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/jet_loader.h"
 
 #include <QString>
 
@@ -16,17 +16,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace platform::jet {
+namespace catalogue::jet {
 // Never reached: Jet inputs are passed over before a catalogue is opened.
 bool loadTable(const QString&, int, const QString&, StreamSink&) { std::abort(); }
-} // namespace platform::jet
+} // namespace catalogue::jet
 
 namespace {
 
 int memoryFile = -1;
 QString memoryPath;
 
-void visit(platform::Catalogue& catalogue, const std::shared_ptr<const platform::ResultSet>& rows)
+void visit(catalogue::Catalogue& catalogue, const std::shared_ptr<const catalogue::ResultSet>& rows)
 {
     if (!rows)
         return;
@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data, size, 0) != ssize_t(size))
         std::abort();
-    const platform::CatalogueFormat format = platform::detectCatalogueFormat(memoryPath);
-    if (format == platform::CatalogueFormat::Jet3 || format == platform::CatalogueFormat::Jet4)
+    const catalogue::CatalogueFormat format = catalogue::detectCatalogueFormat(memoryPath);
+    if (format == catalogue::CatalogueFormat::Jet3 || format == catalogue::CatalogueFormat::Jet4)
         return -1;  // kept out of the corpus
-    const auto catalogue = platform::Catalogue::open(memoryPath);
+    const auto catalogue = catalogue::Catalogue::open(memoryPath);
     if (!catalogue)
         return 0;
     visit(*catalogue, catalogue->run(QStringLiteral("tarvolin")));

@@ -3,8 +3,8 @@
 // then relies on: a drive present, a backslash after it unless the drive stands alone, no
 // empty component, no blank or wildcard, and otherwise the text as typed.
 #include "common/destination.h"
-#include "platform/dos_path.h"
-#include "platform/text_file.h"
+#include "files/dos_path.h"
+#include "files/text_file.h"
 
 #include <QDir>
 #include <QString>
@@ -25,16 +25,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     drives = QString::fromLocal8Bit(pattern);
     QDir(drives).mkpath(QStringLiteral("c"));
     QDir(drives).mkpath(QStringLiteral("d"));
-    platform::fs::DriveMap map;
+    files::DriveMap map;
     map.set(u'C', drives + QStringLiteral("/c"));
     map.set(u'D', drives + QStringLiteral("/d"));
-    platform::fs::setDriveMap(map);
+    files::setDriveMap(map);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString typed = platform::fs::decodeWindows1252(
+    const QString typed = files::decodeWindows1252(
         QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const std::optional<QString> path = common::CheckDestination(typed);
     if (!path)
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString& p = *path;
     // A bare drive ("C:") stands as typed; anything longer has its backslash after the colon.
     if (p.size() < 2 || p[1] != u':' || (p.size() > 2 && p[2] != u'\\') ||
-        !platform::fs::driveAvailable(p[0]))
+        !files::driveAvailable(p[0]))
         std::abort();
     if (p.size() > 3 && p.contains(QStringLiteral("\\\\")))
         std::abort();
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         asTyped.remove(2, 1);  // the backslash the check put after the drive
     if (!typed.contains(asTyped))
         std::abort();
-    if (platform::fs::currentDrive() != p[0].toUpper())
+    if (files::currentDrive() != p[0].toUpper())
         std::abort();
     return 0;
 }

@@ -4,7 +4,7 @@
 // a CR LF split between two chunks must read the same; and with a byte limit, which must
 // keep exactly the first bytes of each value.
 #include "common/config.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -87,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qsizetype i = 0;
     common::ConfigValues plain;
     if (auto first = plainValue(bytes, i)) {
-        plain.cdRoot = platform::fs::decodeWindows1252(*first);
+        plain.cdRoot = files::decodeWindows1252(*first);
         if (auto second = plainValue(bytes, i))
-            plain.installDir = platform::fs::decodeWindows1252(*second);
+            plain.installDir = files::decodeWindows1252(*second);
     }
 
     QBuffer whole;

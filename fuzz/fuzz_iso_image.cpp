@@ -2,7 +2,7 @@
 // reading every file must end, within the image, without a fault the sanitizers see. The
 // input is the image from its volume descriptors on (sector 16); the system area before them
 // is never read, so the target writes it as zeros and mutations land where they matter.
-#include "platform/iso_image.h"
+#include "files/iso_image.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +17,7 @@
 
 namespace {
 
-using platform::fs::IsoImage;
+using files::IsoImage;
 
 struct Walk {
     explicit Walk(const IsoImage& i) : image(i) {}

@@ -5,7 +5,7 @@
 //
 // libmdb itself is not instrumented: a fault inside it shows as a crash, not as coverage.
 #include "jethelper/table_stream.h"
-#include "platform/jet_stream.h"
+#include "catalogue/jet_stream.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,10 +24,10 @@ constexpr const char* kTables[] = {"tarvolin", "Customers", "DateTest", "Orders"
 int memoryFile = -1;
 std::string memoryPath;
 
-class Count : public platform::jet::StreamSink {
+class Count : public catalogue::jet::StreamSink {
 public:
     bool begin(std::string_view, const std::vector<std::string_view>&) override { return true; }
-    bool row(const std::vector<platform::jet::Cell>&) override { return true; }
+    bool row(const std::vector<catalogue::jet::Cell>&) override { return true; }
 };
 
 } // namespace
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(out);
 
     Count sink;
-    platform::jet::StreamParser parser(sink);
+    catalogue::jet::StreamParser parser(sink);
     parser.feed(std::string_view(written, length));
     std::free(written);
     if (status == jethelper::kOk && !parser.complete())

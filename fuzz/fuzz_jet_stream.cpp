@@ -1,8 +1,8 @@
 // The Jet helper's stream parser on arbitrary bytes. Besides the sanitizers' checks, the same
 // bytes are fed whole and in pieces whose sizes the input chooses: the outcome must not
 // depend on where the pipe happened to split the stream.
-#include "platform/jet_protocol.h"
-#include "platform/jet_stream.h"
+#include "catalogue/jet_protocol.h"
+#include "catalogue/jet_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,14 +11,14 @@
 
 namespace {
 
-class Check : public platform::jet::StreamSink {
+class Check : public catalogue::jet::StreamSink {
 public:
     std::size_t columns = 0;
     std::uint64_t rows = 0;
     std::string digest;  // what was seen, to compare the two feeds
     bool begin(std::string_view table, const std::vector<std::string_view>& names) override
     {
-        if (names.empty() || names.size() > platform::jet::protocol::kMaxColumns)
+        if (names.empty() || names.size() > catalogue::jet::protocol::kMaxColumns)
             std::abort();
         columns = names.size();
         digest.append(table).append(1, '\0');
@@ -26,7 +26,7 @@ public:
             digest.append(n).append(1, '\0');
         return true;
     }
-    bool row(const std::vector<platform::jet::Cell>& cells) override
+    bool row(const std::vector<catalogue::jet::Cell>& cells) override
     {
         if (cells.size() != columns)
             std::abort();
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     Check whole;
-    platform::jet::StreamParser a(whole);
+    catalogue::jet::StreamParser a(whole);
     a.feed(bytes);
 
     Check pieces;
-    platform::jet::StreamParser b(pieces);
+    catalogue::jet::StreamParser b(pieces);
     for (std::size_t i = 0; i < bytes.size() && b.feed(bytes.substr(i, piece)); i += piece) {
     }
     if (a.complete() != b.complete() || a.failed() != b.failed() || a.rows() != b.rows() ||

@@ -1,7 +1,7 @@
 // The text decoder on arbitrary bytes: the assembled text must equal a plain reading that
 // decodes byte by byte and keeps track of line starts, and Windows-1252 decoding must undo
 // exactly through encoding.
-#include "platform/text_file.h"
+#include "files/text_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace {
 
 QString plainAssembly(const QByteArray& bytes)
 {
-    const QString chars = platform::fs::decodeWindows1252(bytes);
+    const QString chars = files::decodeWindows1252(bytes);
     qsizetype n = chars.size();
     if (n > 0 && bytes[n - 1] == '\x1a')
         --n;
@@ -40,15 +40,15 @@ QString plainAssembly(const QByteArray& bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString decoded = platform::fs::decodeWindows1252(bytes);
-    if (decoded.size() != bytes.size() || platform::fs::encodeWindows1252(decoded) != bytes)
+    const QString decoded = files::decodeWindows1252(bytes);
+    if (decoded.size() != bytes.size() || files::encodeWindows1252(decoded) != bytes)
         std::abort();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if ((b < 0x80 || b >= 0xA0) && decoded[i].unicode() != b)
             std::abort();
     }
-    if (platform::fs::assembleWindows1252(bytes) != plainAssembly(bytes))
+    if (files::assembleWindows1252(bytes) != plainAssembly(bytes))
         std::abort();
     return 0;
 }

@@ -1,19 +1,19 @@
 // What a screen reader finds in every window, through Qt's accessibility as AT-SPI reads it:
 // roles, names, descriptions, the text of the document box and the events that tell of changes;
 // and that the catalogue's values fit the controls that show them.
-#include "application_setup.h"
-#include "document_view.h"
-#include "form1_window.h"
-#include "form2_window.h"
-#include "form3_window.h"
-#include "form4_window.h"
-#include "form5_window.h"
-#include "form6_window.h"
-#include "find_window.h"
-#include "gauge.h"
-#include "platform/data_control.h"
+#include "ui/application_setup.h"
+#include "ui/document_view.h"
+#include "ui/form1_window.h"
+#include "ui/form2_window.h"
+#include "ui/form3_window.h"
+#include "ui/form4_window.h"
+#include "ui/form5_window.h"
+#include "ui/form6_window.h"
+#include "ui/find_window.h"
+#include "ui/gauge.h"
+#include "catalogue/data_control.h"
 #include "platform/message_box.h"
-#include "ss_command.h"
+#include "ui/ss_command.h"
 #include "support/main_harness.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -797,7 +797,7 @@ TEST(Readable, TheDeclaredFacesAreReplacedByTheFreeFacesOfTheirWidth)
 TEST(Readable, EverySampleValueFitsItsControlOnOneLine)
 {
     const QString sample = QCoreApplication::applicationDirPath() + QStringLiteral("/../sample/TARVOLIN.MDB");
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(sample);
     data.setRecordSource(QStringLiteral("tarvolin"));
     ASSERT_TRUE(data.refresh()) << "the sample catalogue is built with the program";

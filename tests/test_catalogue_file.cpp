@@ -1,8 +1,8 @@
 // TARVOLIN.MDB is a name from outside: whatever stands under it (a pipe, a device, a directory,
 // a link loop) is at worst a catalogue that cannot be opened, never a hang; and the file read is
 // the one that was checked, even if another is put under the name afterwards.
-#include "platform/catalogue.h"
-#include "platform/data_control.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/data_control.h"
 #include "support/main_harness.h"
 
 #include <QDir>
@@ -23,8 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::Catalogue;
-using platform::DataControl;
+using catalogue::Catalogue;
+using catalogue::DataControl;
 using testing_support::Game;
 
 namespace {
@@ -87,7 +87,7 @@ TEST(CatalogueFile, WhatIsNoRegularFileIsNoCatalogueAndNoWait)
         const QString path = dir.filePath(QStringLiteral("TARVOLIN.MDB"));
         ASSERT_TRUE(c.make(path)) << c.name;
         within(5000, c.name, [&] {
-            EXPECT_EQ(platform::detectCatalogueFormat(path), platform::CatalogueFormat::None) << c.name;
+            EXPECT_EQ(catalogue::detectCatalogueFormat(path), catalogue::CatalogueFormat::None) << c.name;
             EXPECT_EQ(Catalogue::open(path), nullptr) << c.name;
             DataControl data;
             data.setDatabaseName(path);
@@ -163,7 +163,7 @@ TEST(CatalogueFile, AJetFileSwappedAfterTheCheckIsTheOneTheHelperReads)
     ASSERT_TRUE(QFile::copy(nwind, path));
     std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
     ASSERT_NE(catalogue, nullptr);
-    EXPECT_EQ(catalogue->format(), platform::CatalogueFormat::Jet3);
+    EXPECT_EQ(catalogue->format(), catalogue::CatalogueFormat::Jet3);
     ASSERT_TRUE(QFile::rename(path, dir.filePath(QStringLiteral("away.mdb"))));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
     within(20000, "the Jet load", [&] {

@@ -4,12 +4,12 @@
 #include "common/destination.h"
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
-#include "platform/dos_path.h"
-#include "platform/file_access.h"
-#include "platform/iso_image.h"
+#include "files/dos_path.h"
+#include "files/file_access.h"
+#include "files/iso_image.h"
 #include "platform/media.h"
 #include "platform/program_start.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "support/cd_image.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
@@ -40,7 +40,7 @@ namespace {
 using testing_support::Game;
 using testing_support::ImageKind;
 using testing_support::MainWindow;
-namespace fs = platform::fs;
+namespace fs = files;
 
 enum class Cd { Tree, Level1, Joliet };
 

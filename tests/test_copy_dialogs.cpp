@@ -4,10 +4,10 @@
 #include "dialogs/copy_dialog.h"
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
-#include "ss_command.h"
+#include "ui/ss_command.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -35,7 +35,7 @@ using testing_support::Game;
 using testing_support::Installation;
 using testing_support::MainWindow;
 using testing_support::writeFile;
-namespace fs = platform::fs;
+namespace fs = files;
 
 
 using testing_support::whileOpen;

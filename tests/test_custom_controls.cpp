@@ -1,10 +1,10 @@
 // The custom control kinds: the settings the behaviour code relies on, and how they look.
-#include "common_dialog.h"
-#include "fx_label.h"
-#include "gauge.h"
+#include "ui/common_dialog.h"
+#include "ui/fx_label.h"
+#include "ui/gauge.h"
 #include "platform/printing.h"
-#include "shape.h"
-#include "ss_command.h"
+#include "ui/shape.h"
+#include "ui/ss_command.h"
 #include "support/doubles.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The data-access control over real SQLite catalogues made in temporary directories.
 #include "support/fixtures.h"
-#include "platform/catalogue.h"
-#include "platform/data_control.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/data_control.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -17,8 +17,8 @@
 
 #include <optional>
 
-using platform::CatalogueFormat;
-using platform::DataControl;
+using catalogue::CatalogueFormat;
+using catalogue::DataControl;
 
 namespace {
 
@@ -478,13 +478,13 @@ TEST(CatalogueFormat, RecognisedByContentNotByName)
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(writeBytes(path, c.bytes));
-        EXPECT_EQ(platform::detectCatalogueFormat(path), c.format) << c.name;
+        EXPECT_EQ(catalogue::detectCatalogueFormat(path), c.format) << c.name;
     }
-    EXPECT_EQ(platform::detectCatalogueFormat(sqlite), CatalogueFormat::Sqlite);
-    EXPECT_EQ(platform::detectCatalogueFormat(dir.path()), CatalogueFormat::None);
-    EXPECT_EQ(platform::detectCatalogueFormat(dir.filePath(QStringLiteral("missing.mdb"))),
+    EXPECT_EQ(catalogue::detectCatalogueFormat(sqlite), CatalogueFormat::Sqlite);
+    EXPECT_EQ(catalogue::detectCatalogueFormat(dir.path()), CatalogueFormat::None);
+    EXPECT_EQ(catalogue::detectCatalogueFormat(dir.filePath(QStringLiteral("missing.mdb"))),
               CatalogueFormat::None);
-    EXPECT_EQ(platform::detectCatalogueFormat(QString()), CatalogueFormat::None);
+    EXPECT_EQ(catalogue::detectCatalogueFormat(QString()), CatalogueFormat::None);
 }
 
 } // namespace

@@ -1,16 +1,16 @@
 // The six windows against their declarations: frames, sizes, colours, fonts, every control,
 // tab order and the main window's menu tree.
-#include "art_picture.h"
-#include "form1_window.h"
-#include "form2_window.h"
-#include "form3_window.h"
-#include "form4_window.h"
-#include "form5_window.h"
-#include "form6_window.h"
-#include "platform/data_control.h"
-#include "ss_command.h"
+#include "ui/art_picture.h"
+#include "ui/form1_window.h"
+#include "ui/form2_window.h"
+#include "ui/form3_window.h"
+#include "ui/form4_window.h"
+#include "ui/form5_window.h"
+#include "ui/form6_window.h"
+#include "catalogue/data_control.h"
+#include "ui/ss_command.h"
 #include "support/fixtures.h"
-#include "twips.h"
+#include "ui/twips.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -569,7 +569,7 @@ TEST_F(Declarations, MainWindowTextBoxes)
 TEST_F(Declarations, TheDataControlIsDeclaredOnTheMainWindow)
 {
     Form1Window form1;
-    auto* data = form1.findChild<platform::DataControl*>("Data1");
+    auto* data = form1.findChild<catalogue::DataControl*>("Data1");
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data, form1.Data1);
     EXPECT_FALSE(data->isWidgetType());

@@ -1,9 +1,9 @@
 // The destination check, and the copy that both copy dialogs run through it.
 #include "common/destination.h"
 #include "dialogs/copy_dialog.h"
-#include "platform/dos_path.h"
-#include "platform/file_access.h"
-#include "platform/file_copy.h"
+#include "files/dos_path.h"
+#include "files/file_access.h"
+#include "files/file_copy.h"
 #include "support/doubles.h"
 #include "support/fixtures.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 using testing_support::Installation;
 using testing_support::writeFile;
-namespace fs = platform::fs;
+namespace fs = files;
 
 using testing_support::TimeLimit;
 

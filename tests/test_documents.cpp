@@ -1,7 +1,7 @@
 #include "dialogs/form6.h"
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "support/main_harness.h"
-#include "ss_command.h"
+#include "ui/ss_command.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -145,7 +145,7 @@ TEST_F(Documents, TextOverTheLimitIsRefusedWithAMessage)
     start();
     QFile big(w.disk.cd("walkthru/GAME1.txt"));
     ASSERT_TRUE(big.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(big.resize(platform::fs::kMaxTextFileBytes + 1));  // sparse, nothing written
+    ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1));  // sparse, nothing written
     big.close();
     f->ui.Command3D1->click();
     ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);

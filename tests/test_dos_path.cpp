@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,8 +16,8 @@ void PrintTo(const QChar& c, std::ostream* os) { *os << '\'' << QString(c).toStd
 
 namespace {
 
-using platform::fs::DriveMap;
-namespace fs = platform::fs;
+using files::DriveMap;
+namespace fs = files;
 
 void makeFile(const QString& path, const QByteArray& content = "x")
 {

@@ -1,9 +1,9 @@
 // Catalogue and configuration values of many megabytes: every main-window step still works on
 // the whole value, and no control lays out more than the start of it.
-#include "platform/data_control.h"
+#include "catalogue/data_control.h"
 #include "support/main_harness.h"
 #include "support/time_limit.h"
-#include "ss_command.h"
+#include "ui/ss_command.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // Jet catalogues: the helper's stream format, the front end's handling of a helper that
 // misbehaves, and the real helper on reference files written by Access.
-#include "platform/catalogue.h"
-#include "platform/data_control.h"
-#include "platform/jet_loader.h"
-#include "platform/jet_protocol.h"
-#include "platform/jet_stream.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/data_control.h"
+#include "catalogue/jet_loader.h"
+#include "catalogue/jet_protocol.h"
+#include "catalogue/jet_stream.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-using platform::DataControl;
-namespace jet = platform::jet;
-namespace proto = platform::jet::protocol;
+using catalogue::DataControl;
+namespace jet = catalogue::jet;
+namespace proto = catalogue::jet::protocol;
 
 namespace {
 

@@ -116,9 +116,9 @@ TEST(HelpTexts, EditorThatCannotStartGivesTheSameMessageOnce)
 TEST(HelpTexts, CdRootOfEGivesNotepadEHelpTxt)
 {
     MainWindow w;
-    platform::fs::DriveMap map = platform::fs::driveMap();
+    files::DriveMap map = files::driveMap();
     map.set(u'E', w.disk.cd());
-    platform::fs::setDriveMap(map);
+    files::setDriveMap(map);
     w.disk.writeCdFile("Help.Txt", "Some help\r\n");
     Form1& f = startWindow(w, "e:\\\r\nC:\\VELMARO\\\r\n");
     item(f, "troubleshoting")->trigger();

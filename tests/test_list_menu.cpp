@@ -1,6 +1,6 @@
 #include "support/main_harness.h"
-#include "platform/data_control.h"
-#include "ss_command.h"
+#include "catalogue/data_control.h"
+#include "ui/ss_command.h"
 
 #include <QAction>
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // The real media interpreter: "play <path>" on the sample's intro sound, on WAV files of
 // other shapes, and on names that are no sound at all. With no sound device (CI) nothing
 // plays and nothing is shown; with one the sample plays.
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "platform/media.h"
 #include "support/fixtures.h"
 #include "support/main_harness.h"
@@ -72,16 +72,16 @@ void settle()
 class Media : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    platform::fs::DriveMap savedMap = platform::fs::driveMap();
+    files::DriveMap savedMap = files::driveMap();
     void SetUp() override
     {
-        platform::fs::DriveMap map;
+        files::DriveMap map;
         map.set(u'E', dir.path());
-        platform::fs::setDriveMap(map);
+        files::setDriveMap(map);
     }
     void TearDown() override
     {
-        platform::fs::setDriveMap(savedMap);
+        files::setDriveMap(savedMap);
         settle();
     }
 };

@@ -1,4 +1,4 @@
-#include "gauge.h"
+#include "ui/gauge.h"
 #include "main/print_layout.h"
 #include "platform/printing.h"
 #include "support/main_harness.h"

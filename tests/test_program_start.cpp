@@ -1,6 +1,6 @@
 // The real program-start service, on small scripts that stand in for the editor, wine and a
 // program on the CD; the PATH is ours for each test.
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "platform/program_start.h"
 #include "support/fixtures.h"
 
@@ -30,22 +30,22 @@ class ProgramStart : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QByteArray savedPath = qgetenv("PATH");
-    platform::fs::DriveMap savedMap = platform::fs::driveMap();
+    files::DriveMap savedMap = files::driveMap();
 
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(bin());
         QDir().mkpath(cd());
-        platform::fs::DriveMap map;
+        files::DriveMap map;
         map.set(u'E', cd());
-        platform::fs::setDriveMap(map);
+        files::setDriveMap(map);
         qputenv("PATH", QFile::encodeName(bin()));
     }
     void TearDown() override
     {
         qputenv("PATH", savedPath);
-        platform::fs::setDriveMap(savedMap);
+        files::setDriveMap(savedMap);
     }
     QString bin() const { return dir.filePath("bin"); }
     QString cd(const QString& relative = {}) const

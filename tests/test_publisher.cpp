@@ -1,7 +1,7 @@
 #include "support/main_harness.h"
 #include "dialogs/form4.h"
-#include "platform/data_control.h"
-#include "ss_command.h"
+#include "catalogue/data_control.h"
+#include "ui/ss_command.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -191,7 +191,7 @@ TEST_F(Publisher, SecondOpeningOnlyShowsItKeepingEntriesAndSelection)
     const QStringList shownLabels = labels();
     markDocumentButton();
     w.doubles.pointers.log.clear();
-    QSignalSpy moves(f->Data1, &platform::DataControl::currentChanged);
+    QSignalSpy moves(f->Data1, &catalogue::DataControl::currentChanged);
 
     EXPECT_EQ(open(), picker);
     EXPECT_TRUE(picker->isVisible());

@@ -1,7 +1,7 @@
 #include "common/text_search.h"
-#include "document_view.h"
-#include "find_window.h"
-#include "platform/settings_file.h"
+#include "ui/document_view.h"
+#include "ui/find_window.h"
+#include "files/settings_file.h"
 #include "support/main_harness.h"
 
 #include <QAccessible>
@@ -87,7 +87,7 @@ struct Reading : ::testing::Test {
     void start()
     {
         // Each test starts from the declared look, whatever an earlier one kept.
-        QFile::remove(platform::SettingsFile::defaultPath());
+        QFile::remove(files::SettingsFile::defaultPath());
         w.disk.writeConfig();
         w.disk.writeCatalogue({
             Game{.title = "Long Guide", .overview = "guide"},
@@ -247,7 +247,7 @@ TEST_F(Reading, CtrlMSwitchesToTheFixedFaceKeepingTheSize)
 
 TEST(ReadingSettings, KeptBetweenRunsAndWrittenOnlyOnAChange)
 {
-    const QString path = platform::SettingsFile::defaultPath();
+    const QString path = files::SettingsFile::defaultPath();
     QFile::remove(path);
     {
         MainWindow w;
@@ -272,7 +272,7 @@ TEST(ReadingSettings, KeptBetweenRunsAndWrittenOnlyOnAChange)
 
 TEST(ReadingSettings, ADamagedOrForeignFileMeansTheDeclaredLook)
 {
-    const QString path = platform::SettingsFile::defaultPath();
+    const QString path = files::SettingsFile::defaultPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     const struct {
         const char* what;

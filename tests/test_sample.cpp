@@ -1,7 +1,7 @@
 // The bundled sample as the build made it: the catalogue read through the program's own data
 // control, the CD tree as bytes, and the launcher's answer when there is no display.
 #include "common/contracts.h"
-#include "platform/data_control.h"
+#include "catalogue/data_control.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +49,7 @@ QString onCd(const QString& dosPath)
 
 int countRows(const QString& recordSource)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(samplePath(QStringLiteral("TARVOLIN.MDB")));
     data.setRecordSource(recordSource);
     if (!data.refresh())
@@ -62,7 +62,7 @@ int countRows(const QString& recordSource)
 
 TEST(SampleCatalogue, HoldsTheRowsThatTheProgramIsTestedWith)
 {
-    platform::DataControl data;
+    catalogue::DataControl data;
     data.setDatabaseName(samplePath(QStringLiteral("TARVOLIN.MDB")));
     data.setRecordSource(common::kTable);
     ASSERT_TRUE(data.refresh()) << "cannot read " << qPrintable(data.databaseName());

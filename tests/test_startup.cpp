@@ -1,5 +1,5 @@
 #include "support/main_harness.h"
-#include "platform/data_control.h"
+#include "catalogue/data_control.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The start-up list read before the window exists: the same start-up, from the file that was
 // there when the program began.
 #include "support/main_harness.h"
-#include "platform/catalogue.h"
-#include "platform/catalogue_early.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_early.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -57,7 +57,7 @@ TEST(EarlyRead, TheStartUpListComesFromTheFileOpenedFirstWhereStepFiveOpensThatF
         EXPECT_EQ(f.ui.List1->currentRow(), 0);
         EXPECT_EQ(f.ui.Text1->toPlainText(), c.shownPrefix + " One");
         // The early read is over: nothing is left for a later window to take.
-        EXPECT_EQ(platform::takeEarlyRead(w.disk.install("TARVOLIN.MDB")), nullptr);
+        EXPECT_EQ(catalogue::takeEarlyRead(w.disk.install("TARVOLIN.MDB")), nullptr);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "files/text_file.h"
 #include "support/time_limit.h"
 
 #include <QFile>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::fs::TextRead;
+using files::TextRead;
 
 QString write(const QTemporaryDir& dir, const char* name, const QByteArray& bytes)
 {
@@ -39,7 +39,7 @@ TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
-        const auto read = platform::fs::readAssembledText(write(dir, "t.txt", c.file));
+        const auto read = files::readAssembledText(write(dir, "t.txt", c.file));
         EXPECT_EQ(read.status, TextRead::Ok);
         EXPECT_EQ(read.text, c.shown) << c.file.toStdString();
     }
@@ -57,7 +57,7 @@ TEST(TextAssembly, EveryLineEndKindAssemblesInOnePass)
         const QByteArray bytes = QByteArray("ab").append(k.end).repeated(3'000'000);
         const QString text = testing_support::withinSeconds(
             20, std::string("assembling ") + k.kind + " lines",
-            [&] { return platform::fs::assembleWindows1252(bytes); });
+            [&] { return files::assembleWindows1252(bytes); });
         ASSERT_EQ(text.size(), 3'000'000 * 4) << k.kind;
         EXPECT_EQ(text.left(8), "\r\nab\r\nab") << k.kind;
         EXPECT_TRUE(text.endsWith("\r\nab")) << k.kind;
@@ -68,10 +68,10 @@ TEST(TextAssembly, DecodesWindows1252AndKeepsOddBytes)
 {
     QTemporaryDir dir;
     const QByteArray bytes("\x80 \x93quoted\x94 caf\xe9 \x00nul \x81", 22);
-    const auto read = platform::fs::readAssembledText(write(dir, "t.txt", bytes));
+    const auto read = files::readAssembledText(write(dir, "t.txt", bytes));
     ASSERT_EQ(read.status, TextRead::Ok);
     EXPECT_EQ(read.text, QString::fromUtf8("\r\n€ “quoted” café \0nul \xc2\x81", 32));
-    EXPECT_EQ(platform::fs::encodeWindows1252(read.text.mid(2)), bytes);
+    EXPECT_EQ(files::encodeWindows1252(read.text.mid(2)), bytes);
 }
 
 TEST(TextAssembly, EveryWindows1252ByteDecodesAsTheDesktopDecodesIt)
@@ -83,7 +83,7 @@ TEST(TextAssembly, EveryWindows1252ByteDecodesAsTheDesktopDecodesIt)
     QStringDecoder reference("windows-1252");
     ASSERT_TRUE(reference.isValid());
     const QString expected = reference(all);
-    const QString ours = platform::fs::decodeWindows1252(all);
+    const QString ours = files::decodeWindows1252(all);
     ASSERT_EQ(ours.size(), expected.size());
     // The five bytes Windows-1252 leaves unassigned may come back as anything from a reference.
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -94,20 +94,20 @@ TEST(TextAssembly, EveryWindows1252ByteDecodesAsTheDesktopDecodesIt)
     }
     // High bytes on a later line go through the same table.
     QTemporaryDir dir;
-    const auto read = platform::fs::readAssembledText(write(dir, "t.txt", "plain\r\n" + all));
+    const auto read = files::readAssembledText(write(dir, "t.txt", "plain\r\n" + all));
     EXPECT_EQ(read.text, "\r\nplain\r\n" + ours);
 }
 
 TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(platform::fs::readAssembledText(dir.filePath("none.txt")).status, TextRead::Missing);
-    EXPECT_EQ(platform::fs::readAssembledText(dir.path()).status, TextRead::Missing);
+    EXPECT_EQ(files::readAssembledText(dir.filePath("none.txt")).status, TextRead::Missing);
+    EXPECT_EQ(files::readAssembledText(dir.path()).status, TextRead::Missing);
     QFile big(dir.filePath("big.txt"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.resize(platform::fs::kMaxTextFileBytes + 1));  // sparse: no real 64 MB write
+    ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1));  // sparse: no real 64 MB write
     big.close();
-    EXPECT_EQ(platform::fs::readAssembledText(big.fileName()).status, TextRead::TooLarge);
+    EXPECT_EQ(files::readAssembledText(big.fileName()).status, TextRead::TooLarge);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app_values.h"
+#include "common/app_values.h"
 
 namespace common {
 

@@ -1,11 +1,11 @@
-#include "config.h"
+#include "common/config.h"
 
-#include "app_values.h"
-#include "contracts.h"
-#include "platform/dos_path.h"
+#include "common/app_values.h"
+#include "common/contracts.h"
+#include "files/dos_path.h"
 #include "platform/message_box.h"
-#include "platform/regular_file.h"
-#include "platform/text_file.h"
+#include "files/regular_file.h"
+#include "files/text_file.h"
 
 #include <QFile>
 #include <algorithm>
@@ -116,9 +116,9 @@ ConfigValues readConfigValues(QIODevice& file, qsizetype keep)
     Reader r(file);
     ConfigValues v;
     if (auto first = readValue(r, keep)) {
-        v.cdRoot = platform::fs::decodeWindows1252(*first);
+        v.cdRoot = files::decodeWindows1252(*first);
         if (auto second = readValue(r, keep))
-            v.installDir = platform::fs::decodeWindows1252(*second);
+            v.installDir = files::decodeWindows1252(*second);
     }
     return v;
 }
@@ -129,7 +129,7 @@ ConfigValues readConfigFile(const QString& name)
 {
     ConfigValues v;
     // One byte past the longest value there is tells an over-long value from one at the limit.
-    if (const auto file = platform::fs::openRegularFile(platform::fs::hostPath(name)))
+    if (const auto file = files::openRegularFile(files::hostPath(name)))
         v = readConfigValues(*file, kMaxConfigValueChars + 1);
     return v;
 }

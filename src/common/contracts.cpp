@@ -1,4 +1,4 @@
-#include "contracts.h"
+#include "common/contracts.h"
 
 namespace common {
 

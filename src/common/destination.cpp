@@ -1,8 +1,8 @@
-#include "destination.h"
+#include "common/destination.h"
 
-#include "contracts.h"
-#include "platform/dos_path.h"
-#include "platform/file_copy.h"
+#include "common/contracts.h"
+#include "files/dos_path.h"
+#include "files/file_copy.h"
 
 namespace common {
 
@@ -24,7 +24,7 @@ bool directoryQuerySucceeds(const QString& path)
             return false;
     }
     if (path.size() >= 2 && path[1] == u':')
-        return platform::fs::driveAvailable(path[0]);
+        return files::driveAvailable(path[0]);
     return true;
 }
 
@@ -56,7 +56,7 @@ std::optional<QString> CheckDestination(const QString& text)
         return std::nullopt;
     if (path.size() > 2 && path[2] != u'\\')
         path.insert(2, u'\\');
-    if (!platform::fs::setCurrentDrive(path[0]))
+    if (!files::setCurrentDrive(path[0]))
         return std::nullopt;
     if (path.size() == 3)  // a drive root: the third character is now always a backslash
         return path;
@@ -77,16 +77,16 @@ std::optional<QString> CheckDestination(const QString& text)
 bool MakeDestination(const QString& path)
 {
     // Already there, a drive root, a missing parent: the outcome is read from the disk after.
-    platform::fs::makeDirectory(platform::fs::hostPath(path));
-    return platform::fs::isDirectory(platform::fs::hostPath(path));
+    files::makeDirectory(files::hostPath(path));
+    return files::isDirectory(files::hostPath(path));
 }
 
 QStringList CopyFilesTo(const QString& path, const std::vector<CopyFile>& files)
 {
     QStringList failed;
-    platform::fs::CopyTarget target(platform::fs::hostPath(path));
+    files::CopyTarget target(files::hostPath(path));
     for (const CopyFile& file : files) {
-        const QString source = platform::fs::hostPath(file.source);
+        const QString source = files::hostPath(file.source);
         if (source.isEmpty() || !target.copyIn(source, file.name))
             failed << file.name;
     }

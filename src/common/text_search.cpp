@@ -1,4 +1,4 @@
-#include "text_search.h"
+#include "common/text_search.h"
 
 #include <QChar>
 #include <array>

@@ -1,4 +1,4 @@
-#include "copy_dialog.h"
+#include "dialogs/copy_dialog.h"
 
 #include "platform/message_box.h"
 #include "platform/pointer.h"

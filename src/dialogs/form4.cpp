@@ -1,4 +1,4 @@
-#include "form4.h"
+#include "dialogs/form4.h"
 
 #include "platform/screen.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "form4_window.h"
+#include "ui/form4_window.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "form5.h"
+#include "dialogs/form5.h"
 
 #include "common/app_values.h"
 #include "common/contracts.h"
-#include "copy_dialog.h"
-#include "platform/dos_path.h"
-#include "platform/file_access.h"
-#include "platform/file_copy.h"
+#include "dialogs/copy_dialog.h"
+#include "files/dos_path.h"
+#include "files/file_access.h"
+#include "files/file_copy.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -55,7 +55,7 @@ QString driveRoot(QChar letter) { return QString(letter.toUpper()) + QStringLite
 // root on every other.
 QString currentDirectoryOf(QChar letter)
 {
-    const QString here = platform::fs::currentDirectory();
+    const QString here = files::currentDirectory();
     if (here.size() >= 3 && here[0].toUpper() == letter.toUpper() && here[1] == u':' && here[2] == u'\\')
         return here;
     return driveRoot(letter);
@@ -70,7 +70,7 @@ bool readableDirectory(const QString& host)
 // The path as the list reports it, from the drive's letter and the host directory found for it.
 QString listedPath(QChar letter, const QString& host)
 {
-    const QString root = platform::fs::driveMap().root(letter);
+    const QString root = files::driveMap().root(letter);
     if (root.isEmpty() || !host.startsWith(root))
         return {};
     QString rest = host.mid(root.size());
@@ -105,7 +105,7 @@ void Form5::Form_Load()
     fillDrives();
     {
         const QSignalBlocker quiet(ui.Drive1);
-        setDrive(platform::fs::currentDrive());
+        setDrive(files::currentDrive());
     }
     if (drive().isNull() && ui.Drive1->count() > 0) {
         const QSignalBlocker quiet(ui.Drive1);
@@ -127,7 +127,7 @@ void Form5::fillDrives()
 {
     const QSignalBlocker quiet(ui.Drive1);
     ui.Drive1->clear();
-    for (const auto& [letter, root] : platform::fs::driveMap().entries())
+    for (const auto& [letter, root] : files::driveMap().entries())
         ui.Drive1->addItem(QString(letter.toLower()) + QStringLiteral(":  [") + root + u']', QVariant(letter));
 }
 
@@ -150,7 +150,7 @@ bool Form5::setDirPath(const QString& path)
     const bool onDrive = wanted.size() >= 2 && wanted[1] == u':';
     if (onDrive && wanted.size() == 2)
         wanted = currentDirectoryOf(wanted[0]);
-    const QString host = platform::fs::hostPath(wanted);
+    const QString host = files::hostPath(wanted);
     if (!readableDirectory(host))
         return false;
     // A host path is shown in the DOS form of the drive that holds it.
@@ -158,9 +158,9 @@ bool Form5::setDirPath(const QString& path)
     if (onDrive) {
         listed = listedPath(wanted[0], host);
     } else {
-        const QString dos = platform::fs::dosPath(host);
+        const QString dos = files::dosPath(host);
         if (dos.size() >= 3 && dos[1] == u':' && dos[2] == u'\\')
-            listed = listedPath(dos[0], platform::fs::hostPath(dos));
+            listed = listedPath(dos[0], files::hostPath(dos));
     }
     if (listed.isEmpty())
         return false;
@@ -200,8 +200,8 @@ void Form5::fillDirectories(const QString& host)
         current = add(open, names[i], path, int(i + 1));
     }
     const QString prefix = names.isEmpty() ? root : m_dirPath + u'\\';
-    if (const auto entries = platform::fs::listDirectory(host)) {
-        for (const platform::fs::DirEntry& sub : *entries)
+    if (const auto entries = files::listDirectory(host)) {
+        for (const files::DirEntry& sub : *entries)
             if (sub.isDir)
                 add(closed, sub.name, prefix + sub.name, int(names.size() + 1));
     }

@@ -1,5 +1,5 @@
 #pragma once
-#include "form5_window.h"
+#include "ui/form5_window.h"
 
 #include <QChar>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "form6.h"
+#include "dialogs/form6.h"
 
 #include "common/app_values.h"
 #include "common/contracts.h"
-#include "copy_dialog.h"
-#include "platform/dos_path.h"
-#include "platform/file_copy.h"
-#include "platform/file_access.h"
+#include "dialogs/copy_dialog.h"
+#include "files/dos_path.h"
+#include "files/file_copy.h"
+#include "files/file_access.h"
 
 #include <QDir>
 #include <QLabel>
@@ -41,7 +41,7 @@ void Form6::refreshFileList()
 {
     ui.File1->clear();
     // The CD may be a directory tree or an image file; the platform lists either.
-    const auto entries = platform::fs::listDirectory(m_path);
+    const auto entries = files::listDirectory(m_path);
     if (!entries)
         return;
     // DOS "*.*" names every file, with or without an extension.
@@ -49,7 +49,7 @@ void Form6::refreshFileList()
     // Plain files only, as the desktop's file list shows them: no hidden files, and none of what
     // Linux calls system entries (pipes, sockets, devices), which a copy would wait on forever.
     QStringList names;
-    for (const platform::fs::DirEntry& e : *entries) {
+    for (const files::DirEntry& e : *entries) {
         if (!e.isDir && QDir::match(pattern, e.name))
             names.append(e.name);
     }

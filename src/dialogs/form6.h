@@ -1,5 +1,5 @@
 #pragma once
-#include "form6_window.h"
+#include "ui/form6_window.h"
 
 #include "common/destination.h"
 

@@ -1,19 +1,19 @@
-#include "form1.h"
+#include "main/form1.h"
 
 #include "common/app_values.h"
 #include "common/config.h"
 #include "common/contracts.h"
 #include "dialogs/form6.h"
-#include "form3.h"
-#include "platform/data_control.h"
-#include "platform/dos_path.h"
+#include "main/form3.h"
+#include "catalogue/data_control.h"
+#include "files/dos_path.h"
 #include "platform/media.h"
 #include "platform/message_box.h"
 #include "platform/pointer.h"
 #include "platform/screen.h"
-#include "platform/text_file.h"
-#include "ss_command.h"
-#include "document_view.h"
+#include "files/text_file.h"
+#include "ui/ss_command.h"
+#include "ui/document_view.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,7 +39,7 @@ const QColor kBlue(0, 0, 255);
 QString tooLargeMessage(const QString& name)
 {
     return name + QStringLiteral(" file is too large to show (more than %1 MB)")
-                      .arg(platform::fs::kMaxTextFileBytes / (1024 * 1024));
+                      .arg(files::kMaxTextFileBytes / (1024 * 1024));
 }
 
 // Restores a window's pointer when the routine that set the hourglass returns by any path.
@@ -158,7 +158,7 @@ void Form1::Form_Load()
 {
     // In this order. Only ReadConfig speaks of a failure; any other step that fails leaves its
     // part empty (no sound, no catalogue, no list) and the next one runs.
-    StartDir = rtrim(platform::fs::currentDirectory()).toLower();
+    StartDir = rtrim(files::currentDirectory()).toLower();
     m_splash = new Form3();
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     m_splash->show();
@@ -293,10 +293,10 @@ void Form1::List1_Click()
     ui.Text1->setPlainText(shownPart(value(ui.Label5)));
     setText6(QString());
     // An unreadable overview is no error worth a box: the text box says so instead.
-    platform::fs::TextFile file;
+    files::TextFile file;
     if (!overview.isEmpty())
-        file = platform::fs::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
-    setText6(file.status == platform::fs::TextRead::Ok
+        file = files::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
+    setText6(file.status == files::TextRead::Ok
                  ? file.text
                  : QStringLiteral("\r\nSorry, no overview available."));
     ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
@@ -320,14 +320,14 @@ void Form1::setText6(const QString& value)
 
 std::optional<QString> Form1::readDocument(const QString& name)
 {
-    const auto file = platform::fs::readAssembledText(CdRoot + name + kTextExt);
+    const auto file = files::readAssembledText(CdRoot + name + kTextExt);
     switch (file.status) {
-    case platform::fs::TextRead::Ok:
+    case files::TextRead::Ok:
         return file.text;
-    case platform::fs::TextRead::TooLarge:
+    case files::TextRead::TooLarge:
         platform::MsgBox(tooLargeMessage(name));
         break;
-    case platform::fs::TextRead::Missing:
+    case files::TextRead::Missing:
         platform::MsgBox(QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
         break;
     }

@@ -1,9 +1,9 @@
 #pragma once
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
-#include "form1_window.h"
-#include "form2.h"
-#include "form3_window.h"
+#include "ui/form1_window.h"
+#include "main/form2.h"
+#include "ui/form3_window.h"
 
 #include <QFont>
 #include <QPointer>

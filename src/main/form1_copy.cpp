@@ -1,5 +1,5 @@
 // The main window's side of the hex-editor kit installer.
-#include "form1.h"
+#include "main/form1.h"
 
 #include <QAction>
 

@@ -1,10 +1,10 @@
 // The Help and File items that leave the catalogue: help texts in the text editor, and the
 // programs on the CD.
-#include "form1.h"
+#include "main/form1.h"
 
 #include "common/app_values.h"
 #include "common/contracts.h"
-#include "platform/file_access.h"
+#include "files/file_access.h"
 #include "platform/message_box.h"
 #include "platform/pointer.h"
 #include "platform/program_start.h"
@@ -37,7 +37,7 @@ bool Form1::openHelpText(const QString& name)
 {
     const QString path = CdRoot + name;
     // Opened and closed at once: this only proves the file can be read, on disk or in an image.
-    if (!platform::fs::openForReading(path))
+    if (!files::openForReading(path))
         return false;
     return platform::programs().shell(QStringLiteral("notepad ") + path, kNormalFocus);
 }

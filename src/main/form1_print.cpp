@@ -1,13 +1,13 @@
 // The print command and PrintText: the shown text in lines of at most 70 characters, each after
 // five spaces, with the progress window's gauge and its Cancel button.
-#include "form1.h"
+#include "main/form1.h"
 
-#include "common_dialog.h"
-#include "gauge.h"
+#include "ui/common_dialog.h"
+#include "ui/gauge.h"
 #include "platform/event_pump.h"
 #include "platform/message_box.h"
 #include "platform/printing.h"
-#include "print_layout.h"
+#include "main/print_layout.h"
 
 #include <QAction>
 #include <QScopedValueRollback>

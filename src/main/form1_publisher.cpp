@@ -1,11 +1,11 @@
 // The main window's side of the publisher picker: the List menu's "by Publisher", the one-time
 // build of the picker's list from the whole table, and what a pick does to the game list.
-#include "form1.h"
+#include "main/form1.h"
 
 #include "common/app_values.h"
 #include "common/contracts.h"
 #include "dialogs/form4.h"
-#include "platform/data_control.h"
+#include "catalogue/data_control.h"
 #include "platform/pointer.h"
 
 #include <QAction>

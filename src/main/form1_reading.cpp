@@ -1,13 +1,13 @@
 // Reading long guides: finding a word in the text on show, its size, and a fixed-width face
 // for the maps and tables that guides draw in characters. None of it changes Text6's value.
-#include "form1.h"
+#include "main/form1.h"
 
 #include "common/text_search.h"
-#include "document_view.h"
-#include "find_window.h"
+#include "ui/document_view.h"
+#include "ui/find_window.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
-#include "platform/settings_file.h"
+#include "files/settings_file.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -47,7 +47,7 @@ void Form1::connectReading()
     m_textPoints = kDeclaredPoints;
     m_fixedFace = false;
     // A damaged or foreign settings file is the declared look.
-    const auto settings = platform::SettingsFile::load(platform::SettingsFile::defaultPath());
+    const auto settings = files::SettingsFile::load(files::SettingsFile::defaultPath());
     if (const auto size = settings.value(kSizeKey)) {
         bool ok = false;
         const qreal points = size->toDouble(&ok);
@@ -83,8 +83,8 @@ void Form1::applyReadingLook()
 
 void Form1::saveReadingLook()
 {
-    const QString path = platform::SettingsFile::defaultPath();
-    auto settings = platform::SettingsFile::load(path);
+    const QString path = files::SettingsFile::defaultPath();
+    auto settings = files::SettingsFile::load(path);
     settings.setValue(kSizeKey, QString::number(m_textPoints));
     settings.setValue(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));
     // A look that cannot be kept is still the look of this run.

@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "main/form2.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 #pragma once
-#include "form2_window.h"
+#include "ui/form2_window.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "form3.h"
+#include "main/form3.h"
 
 #include "platform/screen.h"
 

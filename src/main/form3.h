@@ -1,5 +1,5 @@
 #pragma once
-#include "form3_window.h"
+#include "ui/form3_window.h"
 
 // The splash window: centres itself when it is loaded.
 class Form3 : public Form3Window {

@@ -1,4 +1,4 @@
-#include "print_layout.h"
+#include "main/print_layout.h"
 
 QStringView PrintLayout::nextLine()
 {

@@ -1,9 +1,9 @@
-#include "program.h"
+#include "main/program.h"
 
-#include "application_setup.h"
-#include "form1.h"
+#include "ui/application_setup.h"
+#include "main/form1.h"
 #include "platform/font_warm_up.h"
-#include "program_style.h"
+#include "ui/program_style.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "font_warm_up.h"
+#include "platform/font_warm_up.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
-#include "media_qt.h"
+#include "platform/media_qt.h"
 
-#include "file_access.h"
-#include "private_files.h"
-#include "sound/sound_module.h"
+#include "files/file_access.h"
+#include "files/program_files.h"
+#include "platform/sound/sound_module.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -150,7 +150,7 @@ private:
 sound::StartFunction soundStart()
 {
     static const sound::StartFunction start = [] {
-        QLibrary module(privateFilePath(QLatin1StringView(sound::kModuleName)));
+        QLibrary module(files::programFilePath(QLatin1StringView(sound::kModuleName)));
         module.setLoadHints(QLibrary::PreventUnloadHint);
         return reinterpret_cast<sound::StartFunction>(module.resolve(sound::kStartSymbol));
     }();
@@ -199,7 +199,7 @@ bool QtMedia::mciExecute(const QString& command)
         path = path.mid(1, path.size() - 2);
     // On disk only a regular file is opened, without waiting; inside a CD image the file is
     // read in place.
-    std::unique_ptr<QIODevice> file = fs::openForReading(path);
+    std::unique_ptr<QIODevice> file = files::openForReading(path);
     if (!file)
         return false;
     const std::optional<WavLayout> layout = readLayout(*file);

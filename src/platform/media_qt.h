@@ -1,7 +1,7 @@
 #pragma once
 // The media interpreter; services_qt.cpp makes it the default. The sound itself goes out
 // through Qt Multimedia in the sound module (sound/), loaded when the first sound begins.
-#include "media.h"
+#include "platform/media.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 // Printing through Qt: the desktop's print dialog (the printers CUPS offers and the PDF file
 // output that Qt's dialog lists as a printer of its own), and a printer that draws one line
 // at a time with the default font and breaks its pages itself.
-#include "printing_qt.h"
+#include "platform/printing_qt.h"
 
-#include "event_pump.h"
-#include "message_box.h"
+#include "platform/event_pump.h"
+#include "platform/message_box.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // The print dialog service over Qt's print dialog and QPrinter.
-#include "printing.h"
+#include "platform/printing.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "program_start_qt.h"
+#include "platform/program_start_qt.h"
 
-#include "dos_path.h"
-#include "file_access.h"
+#include "files/dos_path.h"
+#include "files/file_access.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,8 +23,8 @@ struct Launch {
 // A DOS or host path as an existing file, on disk or inside a CD image, or "".
 QString existingFile(const QString& path)
 {
-    const QString host = fs::hostPath(path);
-    return fs::entryKind(host) == fs::EntryKind::File ? host : QString();
+    const QString host = files::hostPath(path);
+    return files::entryKind(host) == files::EntryKind::File ? host : QString();
 }
 
 QString unquoted(QString s)
@@ -55,7 +55,7 @@ std::optional<Launch> editor(const QString& document)
     if (editor.isEmpty())
         return std::nullopt;
     // A file inside a CD image reaches the editor as a read-only copy of its own.
-    const QString file = fs::materialise(found);
+    const QString file = files::materialise(found);
     if (file.isEmpty())
         return std::nullopt;
 #ifdef Q_OS_WIN
@@ -80,7 +80,7 @@ std::optional<Launch> program(const QString& found, const QString& argument)
 #endif
     // A program inside a CD image runs from a copy of its whole directory, so that it finds
     // the files beside it; on disk this is the program itself.
-    const QString host = fs::materialiseWithDirectory(found);
+    const QString host = files::materialiseWithDirectory(found);
     if (host.isEmpty())
         return std::nullopt;
     const QFileInfo info(host);

@@ -1,6 +1,6 @@
 #pragma once
 // Program start over QProcess; services_qt.cpp makes it the default.
-#include "program_start.h"
+#include "platform/program_start.h"
 
 namespace platform {
 

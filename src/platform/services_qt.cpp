@@ -1,12 +1,12 @@
 // The Qt implementations of the narrow platform services, and the switches tests use to
 // put their doubles in place.
-#include "event_pump.h"
-#include "media_qt.h"
-#include "message_box.h"
-#include "pointer.h"
-#include "printing_qt.h"
-#include "program_start_qt.h"
-#include "screen.h"
+#include "platform/event_pump.h"
+#include "platform/media_qt.h"
+#include "platform/message_box.h"
+#include "platform/pointer.h"
+#include "platform/printing_qt.h"
+#include "platform/program_start_qt.h"
+#include "platform/screen.h"
 
 #include <QApplication>
 #include <QCursor>

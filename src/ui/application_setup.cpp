@@ -1,7 +1,7 @@
-#include "application_setup.h"
+#include "ui/application_setup.h"
 
-#include "accessible_controls.h"
-#include "document_view_accessible.h"
+#include "ui/accessible_controls.h"
+#include "ui/document_view_accessible.h"
 
 #include <QAccessible>
 #include <QFont>

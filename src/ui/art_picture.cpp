@@ -1,4 +1,4 @@
-#include "art_picture.h"
+#include "ui/art_picture.h"
 
 #include <QImage>
 #include <QResource>

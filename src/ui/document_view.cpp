@@ -1,4 +1,4 @@
-#include "document_view.h"
+#include "ui/document_view.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "document_view_accessible.h"
+#include "ui/document_view_accessible.h"
 
-#include "document_view.h"
+#include "ui/document_view.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "find_window.h"
+#include "ui/find_window.h"
 
-#include "window_setup.h"
+#include "ui/window_setup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

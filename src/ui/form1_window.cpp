@@ -1,8 +1,8 @@
-#include "form1_window.h"
+#include "ui/form1_window.h"
 
-#include "art_picture.h"
-#include "platform/data_control.h"
-#include "window_setup.h"
+#include "ui/art_picture.h"
+#include "catalogue/data_control.h"
+#include "ui/window_setup.h"
 
 #include <QIcon>
 #include <QTextDocument>
@@ -10,7 +10,7 @@
 
 Form1Window::Form1Window(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint),
-      Data1(new platform::DataControl(this))
+      Data1(new catalogue::DataControl(this))
 {
     ui.setupUi(this);
     // Borderless: the declared size is the whole window, menu bar included.
@@ -48,7 +48,7 @@ Form1Window::Form1Window(QWidget* parent)
         if (label->property("dataSource").toString() == Data1->objectName())
             m_bound.push_back({label, label->property("dataField").toString()});
     }
-    connect(Data1, &platform::DataControl::currentChanged, this, &Form1Window::showCurrentRow);
+    connect(Data1, &catalogue::DataControl::currentChanged, this, &Form1Window::showCurrentRow);
 }
 
 Form1Window::~Form1Window() = default;

@@ -4,7 +4,7 @@
 #include <QMainWindow>
 #include <vector>
 
-namespace platform {
+namespace catalogue {
 class DataControl;
 }
 
@@ -18,7 +18,7 @@ public:
     ~Form1Window() override;
 
     Ui::Form1 ui;
-    platform::DataControl* Data1;
+    catalogue::DataControl* Data1;
 
     // What a label or text box shows of a value: its first characters. No real title,
     // publisher or path is longer, and laying out megabytes would stop the window.

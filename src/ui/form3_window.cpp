@@ -1,7 +1,7 @@
-#include "form3_window.h"
+#include "ui/form3_window.h"
 
-#include "art_picture.h"
-#include "twips.h"
+#include "ui/art_picture.h"
+#include "ui/twips.h"
 
 #include <QPainter>
 

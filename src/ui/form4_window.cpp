@@ -1,7 +1,7 @@
-#include "form4_window.h"
+#include "ui/form4_window.h"
 
-#include "twips.h"
-#include "window_setup.h"
+#include "ui/twips.h"
+#include "ui/window_setup.h"
 
 #include <QKeyEvent>
 

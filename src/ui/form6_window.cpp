@@ -1,6 +1,6 @@
-#include "form6_window.h"
+#include "ui/form6_window.h"
 
-#include "window_setup.h"
+#include "ui/window_setup.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "fx_label.h"
+#include "ui/fx_label.h"
 
 #include <QPainter>
 

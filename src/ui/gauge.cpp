@@ -1,4 +1,4 @@
-#include "gauge.h"
+#include "ui/gauge.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The Gauge as a screen reader sees it: a progress bar whose value runs from 0 to 100.
-#include "accessible_controls.h"
-#include "gauge.h"
+#include "ui/accessible_controls.h"
+#include "ui/gauge.h"
 
 #include <QAccessibleWidget>
 

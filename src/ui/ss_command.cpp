@@ -1,4 +1,4 @@
-#include "ss_command.h"
+#include "ui/ss_command.h"
 
 #include <QApplication>
 #include <QKeyEvent>

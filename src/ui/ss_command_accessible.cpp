@@ -1,7 +1,7 @@
 // SSCommand as a screen reader sees it: a push button named by its caption, pressed by its
 // action, reporting the focus and, while it holds it, that Enter presses it.
-#include "accessible_controls.h"
-#include "ss_command.h"
+#include "ui/accessible_controls.h"
+#include "ui/ss_command.h"
 
 #include <QAccessibleWidget>
 #include <QKeySequence>

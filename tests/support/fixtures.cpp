@@ -1,6 +1,6 @@
 #include "fixtures.h"
 
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "table_writer.h"
 
 #include <QDir>
@@ -43,22 +43,22 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 Installation::Installation()
-    : m_previousDir(QDir::currentPath()), m_previousMap(platform::fs::driveMap())
+    : m_previousDir(QDir::currentPath()), m_previousMap(files::driveMap())
 {
     QDir root(m_dir.path());
     root.mkpath(QStringLiteral("c/VELMARO"));
     root.mkpath(QStringLiteral("cd"));
-    platform::fs::DriveMap map;
+    files::DriveMap map;
     map.set(u'C', root.filePath(QStringLiteral("c")));
     map.set(u'D', root.filePath(QStringLiteral("cd")));
-    platform::fs::setDriveMap(map);
+    files::setDriveMap(map);
     QDir::setCurrent(install());
 }
 
 Installation::~Installation()
 {
     QDir::setCurrent(m_previousDir);
-    platform::fs::setDriveMap(m_previousMap);
+    files::setDriveMap(m_previousMap);
 }
 
 QString Installation::cd(const QString& relative) const

@@ -1,7 +1,7 @@
 #pragma once
 // Small on-disk worlds for the main-window tests: a catalogue, a CD tree, an installation
 // directory with its velmaro.ini, and the drive map that joins them.
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,7 +53,7 @@ public:
 private:
     QTemporaryDir m_dir;
     QString m_previousDir;
-    platform::fs::DriveMap m_previousMap;
+    files::DriveMap m_previousMap;
 };
 
 } // namespace testing_support

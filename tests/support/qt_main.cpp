@@ -1,6 +1,6 @@
 #include "qt_main.h"
 
-#include "application_setup.h"
+#include "ui/application_setup.h"
 
 #include <QTemporaryDir>
 

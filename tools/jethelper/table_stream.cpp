@@ -1,6 +1,6 @@
 #include "table_stream.h"
 
-#include "platform/jet_protocol.h"
+#include "catalogue/jet_protocol.h"
 
 #include <mdbtools.h>
 
@@ -15,7 +15,7 @@ namespace jethelper {
 
 namespace {
 
-namespace proto = platform::jet::protocol;
+namespace proto = catalogue::jet::protocol;
 
 constexpr int kOffsetMask = 0x1FFF;  // row offsets carry two flag bits above this
 

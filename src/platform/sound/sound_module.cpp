@@ -1,4 +1,4 @@
-#include "sound_module.h"
+#include "platform/sound/sound_module.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

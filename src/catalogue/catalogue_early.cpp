@@ -1,0 +1,67 @@
+#include "catalogue/catalogue_early.h"
+
+#include "catalogue/catalogue.h"
+
+#include <thread>
+
+namespace catalogue {
+namespace {
+
+struct EarlyRead {
+    QString hostPath;
+    std::unique_ptr<Catalogue> catalogue;
+    std::thread reader;
+
+    void finish()
+    {
+        if (reader.joinable())
+            reader.join();
+    }
+    ~EarlyRead() { finish(); }
+};
+
+// Used from the main thread only; the reader thread touches nothing but the catalogue, which
+// the main thread leaves alone until it has joined the reader.
+EarlyRead& early()
+{
+    static EarlyRead e;
+    return e;
+}
+
+} // namespace
+
+void startEarlyRead(const QString& hostPath, const QString& recordSource)
+{
+    EarlyRead& e = early();
+    if (e.reader.joinable() || hostPath.isEmpty())
+        return;
+    // The file is opened here, on the thread that owns it; SQLite is set up over it and the
+    // table read on the reader.
+    std::optional<Catalogue::CheckedFile> file = Catalogue::openFile(hostPath);
+    if (!file || file->format != CatalogueFormat::Sqlite)
+        return;
+    try {
+        e.reader = std::thread([&e, file = std::move(*file), recordSource]() mutable {
+            e.catalogue = Catalogue::open(std::move(file));
+            if (e.catalogue)
+                e.catalogue->run(recordSource);
+        });
+    } catch (...) {
+        return;  // no thread: the file is opened and read where it always was
+    }
+    e.hostPath = hostPath;
+}
+
+std::unique_ptr<Catalogue> takeEarlyRead(const QString& hostPath)
+{
+    EarlyRead& e = early();
+    if (!e.reader.joinable())
+        return nullptr;
+    e.finish();
+    std::unique_ptr<Catalogue> c = std::move(e.catalogue);
+    const bool same = e.hostPath == hostPath;
+    e.hostPath.clear();
+    return same ? std::move(c) : nullptr;
+}
+
+} // namespace catalogue

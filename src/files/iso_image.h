@@ -1,0 +1,80 @@
+#pragma once
+// An ISO 9660 CD image read in place: opened once, read only, each directory and file read by
+// its extent when asked for, never unpacked. Names are the ones a mounted CD shows: Joliet or
+// Rock Ridge names when the image has them, otherwise the plain ISO 9660 names without their
+// ";1" version and without the dot of a name that has no extension.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QtGlobal>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QFile;
+typedef struct _iso9660_s iso9660_t;
+
+namespace files {
+
+class IsoImage {
+public:
+    struct Entry {
+        QString name;        // as shown
+        QByteArray rawPath;  // as libiso9660 names it from the root ("/" for the root)
+        bool isDir = false;
+        quint32 lsn = 0;
+        quint32 size = 0;
+    };
+
+    // Null when the file is no readable ISO 9660 image (not a regular file, no volume
+    // descriptor, truncated, a root directory outside the image); *why then says what is wrong.
+    static std::shared_ptr<IsoImage> open(const QString& hostPath, QString* why = nullptr);
+    ~IsoImage();
+    IsoImage(const IsoImage&) = delete;
+    IsoImage& operator=(const IsoImage&) = delete;
+
+    QString fileName() const { return m_fileName; }
+    qint64 imageSize() const { return m_imageSize; }
+    const Entry& root() const { return m_root; }
+
+    // The entries of a directory sorted by name, "." and ".." left out; null when the directory
+    // cannot be read (its extent lies outside the image, or its records are damaged). Each
+    // directory is read once and kept.
+    using Listing = std::shared_ptr<const std::vector<Entry>>;
+    Listing list(const Entry& dir) const;
+
+    // The entry of dir that a DOS name stands for: trailing blanks and dots are no part of a
+    // name; an exact match first, then one without case, ties to the lowest name.
+    std::optional<Entry> find(const Entry& dir, const QString& name) const;
+
+    // The entry at a path of names below the root, '/' or '\' separated, each found as find()
+    // does; "" is the root.
+    std::optional<Entry> lookup(QStringView path) const;
+
+    // Up to len bytes of a file from offset; -1 when the file cannot be read.
+    qint64 read(const Entry& file, qint64 offset, char* data, qint64 len) const;
+
+    // Largest directory extent read; a CD directory of thousands of entries needs well under 1 MB.
+    static constexpr quint32 kMaxDirectoryBytes = 16u * 1024 * 1024;
+
+private:
+    IsoImage() = default;
+    bool inImage(quint32 lsn, quint32 size) const;
+    bool recordsSound(const Entry& dir) const;
+
+    QString m_fileName;
+    std::unique_ptr<QFile> m_file;  // the image's data, read by extent
+    iso9660_t* m_iso = nullptr;     // libiso9660 over the same file, for the directory records
+    qint64 m_imageSize = 0;
+    Entry m_root;
+    mutable std::mutex m_mutex;  // libiso9660 and the file position are shared by every reader
+    mutable std::map<QByteArray, Listing> m_listings;
+};
+
+// DOS drops trailing blanks and dots from a name.
+QString stripTrailingBlanksAndDots(QStringView name);
+
+} // namespace files

@@ -1,0 +1,20 @@
+#include "files/program_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace files {
+
+QString programFilePath(const QString& name)
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + name));
+}
+
+} // namespace files

@@ -1,0 +1,29 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace files {
+
+// The largest text file the program shows; a larger one is refused rather than risking a
+// desktop that stops answering while a text box lays out hundreds of megabytes.
+constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
+
+QString decodeWindows1252(const QByteArray& bytes);
+QByteArray encodeWindows1252(const QString& text);
+
+enum class TextRead { Ok, Missing, TooLarge };
+
+struct TextFile {
+    TextRead status = TextRead::Missing;
+    QString text;
+};
+
+// Reads a Windows-1252 text file (a DOS or host path) and assembles it the way the document
+// box shows it: every line preceded by CR LF, nothing after the last line. Lines end at CR LF,
+// LF or a lone CR; a file without lines gives "". A Ctrl-Z closing the file is not part of it.
+TextFile readAssembledText(const QString& path);
+
+// The same assembly straight from Windows-1252 bytes.
+QString assembleWindows1252(const QByteArray& bytes);
+
+} // namespace files

@@ -1,0 +1,26 @@
+# Builds each probe of PROBES ("target=compiles" or "target=fails") in BUILD_DIR and fails when
+# one does the other thing. A probe that fails must fail for want of its header.
+set(wrong)
+foreach(probe IN LISTS PROBES)
+  string(REPLACE "=" ";" parts "${probe}")
+  list(GET parts 0 target)
+  list(GET parts 1 expect)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # Only a header that cannot be found counts as the boundary holding.
+  if(result EQUAL 0)
+    set(got compiles)
+  elseif(out MATCHES "No such file or directory")
+    set(got fails)
+  else()
+    set(got "breaks otherwise")
+  endif()
+  message(STATUS "${target}: ${got}")
+  if(NOT got STREQUAL expect)
+    list(APPEND wrong "${target} ${got}, expected to be ${expect}:\n${out}")
+  endif()
+endforeach()
+if(wrong)
+  string(JOIN "\n" text ${wrong})
+  message(FATAL_ERROR "${text}")
+endif()
