@@ -75,12 +75,12 @@ void readWalkthrough(benchmark::State& state, bool fromImage)
     }
     fs::DriveMap map;
     if (fromImage)
-        map.setImage(u'D', cd().image);
+        map.setImage(u'D', files::HostPath(cd().image));
     else
-        map.set(u'D', cd().tree);
+        map.set(u'D', files::HostPath(cd().tree));
     fs::setDriveMap(map);
     for (auto _ : state) {
-        const fs::TextFile t = fs::readAssembledText(QStringLiteral("D:\\walkthru\\big.txt"));
+        const fs::TextFile t = fs::readAssembledText(fs::DosPath(QStringLiteral("D:\\walkthru\\big.txt")));
         if (t.status != fs::TextRead::Ok || t.text.size() < 10'000'000)
             state.SkipWithError("walkthrough not read");
         benchmark::DoNotOptimize(t.text.constData());
@@ -107,7 +107,7 @@ void buildMap(benchmark::State& state, const QString& root)
         f.write("D=" + QFile::encodeName(root) + "\n");
         f.close();
         state.ResumeTiming();
-        const fs::DriveMap map = fs::DriveMap::fromSources({.drivesConf = conf});
+        const fs::DriveMap map = fs::DriveMap::fromSources({.drivesConf = fs::HostPath(conf)});
         if (!map.has(u'D'))
             state.SkipWithError("no drive");
         benchmark::DoNotOptimize(&map);

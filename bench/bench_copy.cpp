@@ -36,8 +36,8 @@ struct World {
         QDir root(dir.path());
         ok = root.mkpath("c") && root.mkpath("cd/utility/BIG");
         files::DriveMap map;
-        map.set(u'C', root.filePath("c"));
-        map.set(u'D', root.filePath("cd"));
+        map.set(u'C', files::HostPath(root.filePath("c")));
+        map.set(u'D', files::HostPath(root.filePath("cd")));
         files::setDriveMap(map);
         // Sizes from 100 to 300 KB around the mean, bytes that neither compress nor leave holes.
         const qint64 mean = kTotal / kFiles;

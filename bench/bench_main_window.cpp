@@ -51,8 +51,8 @@ struct World {
     World()
     {
         files::DriveMap map;
-        map.set(u'D', workDir().filePath(QStringLiteral("cd")));
-        map.set(u'C', workDir().filePath(QStringLiteral("c")));
+        map.set(u'D', files::HostPath(workDir().filePath(QStringLiteral("cd"))));
+        map.set(u'C', files::HostPath(workDir().filePath(QStringLiteral("c"))));
         files::setDriveMap(map);
         common::CdRoot = QStringLiteral("D:\\");
         common::InstallDir = QStringLiteral("C:\\");

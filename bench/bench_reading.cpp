@@ -43,7 +43,7 @@ QString writeGuide(qint64 bytes)
 
 const QString& guideText()
 {
-    static const QString text = files::readAssembledText(writeGuide(qint64(64) << 20)).text;
+    static const QString text = files::readAssembledText(files::DosPath(writeGuide(qint64(64) << 20))).text;
     return text;
 }
 
@@ -81,7 +81,7 @@ BENCHMARK(BM_GrepAbsentWord)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The look of a 10 MB walkthrough on show: only the lines on screen are laid out again.
 void changeLook(benchmark::State& state, bool face)
 {
-    static const QString text = files::readAssembledText(writeGuide(qint64(10) << 20)).text;
+    static const QString text = files::readAssembledText(files::DosPath(writeGuide(qint64(10) << 20))).text;
     Form1 form;
     form.show();
     form.setText6(text);

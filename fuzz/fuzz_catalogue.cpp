@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data, size, 0) != ssize_t(size))
         std::abort();
-    const catalogue::CatalogueFormat format = catalogue::detectCatalogueFormat(memoryPath);
+    const catalogue::CatalogueFormat format = catalogue::detectCatalogueFormat(files::HostPath(memoryPath));
     if (format == catalogue::CatalogueFormat::Jet3 || format == catalogue::CatalogueFormat::Jet4)
         return -1;  // kept out of the corpus
-    const auto catalogue = catalogue::Catalogue::open(memoryPath);
+    const auto catalogue = catalogue::Catalogue::open(files::HostPath(memoryPath));
     if (!catalogue)
         return 0;
     visit(*catalogue, catalogue->run(QStringLiteral("tarvolin")));

@@ -4,7 +4,7 @@
 // empty component, no blank or wildcard, and otherwise the text as typed.
 #include "common/destination.h"
 #include "files/dos_path.h"
-#include "files/text_file.h"
+#include "files/windows_1252.h"
 
 #include <QDir>
 #include <QString>
@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     QDir(drives).mkpath(QStringLiteral("c"));
     QDir(drives).mkpath(QStringLiteral("d"));
     files::DriveMap map;
-    map.set(u'C', drives + QStringLiteral("/c"));
-    map.set(u'D', drives + QStringLiteral("/d"));
+    map.set(u'C', files::HostPath(drives + QStringLiteral("/c")));
+    map.set(u'D', files::HostPath(drives + QStringLiteral("/d")));
     files::setDriveMap(map);
     return 0;
 }

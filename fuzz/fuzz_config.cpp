@@ -4,7 +4,7 @@
 // a CR LF split between two chunks must read the same; and with a byte limit, which must
 // keep exactly the first bytes of each value.
 #include "common/config.h"
-#include "files/text_file.h"
+#include "files/windows_1252.h"
 
 #include <QBuffer>
 #include <QIODevice>

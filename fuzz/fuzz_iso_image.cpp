@@ -70,11 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     {
-        const auto image = IsoImage::open(QStringLiteral("/proc/self/fd/%1").arg(fd));
+        const auto image = IsoImage::open(files::HostPath(QStringLiteral("/proc/self/fd/%1").arg(fd)));
         if (image) {
             Walk walk(*image);
             walk.dir(image->root(), 0);
-            (void)image->lookup(u"a/b/../c\\d");
         }
     }
     close(fd);

@@ -2,6 +2,7 @@
 // decodes byte by byte and keeps track of line starts, and Windows-1252 decoding must undo
 // exactly through encoding.
 #include "files/text_file.h"
+#include "files/windows_1252.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -87,8 +87,8 @@ TEST(CatalogueFile, WhatIsNoRegularFileIsNoCatalogueAndNoWait)
         const QString path = dir.filePath(QStringLiteral("TARVOLIN.MDB"));
         ASSERT_TRUE(c.make(path)) << c.name;
         within(5000, c.name, [&] {
-            EXPECT_EQ(catalogue::detectCatalogueFormat(path), catalogue::CatalogueFormat::None) << c.name;
-            EXPECT_EQ(Catalogue::open(path), nullptr) << c.name;
+            EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(path)), catalogue::CatalogueFormat::None) << c.name;
+            EXPECT_EQ(Catalogue::open(files::HostPath(path)), nullptr) << c.name;
             DataControl data;
             data.setDatabaseName(path);
             EXPECT_FALSE(data.refresh()) << c.name;
@@ -133,7 +133,7 @@ TEST(CatalogueFile, ASqliteFileSwappedAfterTheCheckIsNotRead)
         const QString other = dir.filePath(QStringLiteral("OTHER.MDB"));
         ASSERT_TRUE(testing_support::writeCatalogue(other, {Game{.title = QStringLiteral("Impostor")}}));
 
-        std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
+        std::unique_ptr<Catalogue> catalogue = Catalogue::open(files::HostPath(path));
         ASSERT_NE(catalogue, nullptr) << s.name;
         // Now the name holds something else.
         ASSERT_TRUE(QFile::rename(path, dir.filePath(QStringLiteral("away.mdb")))) << s.name;
@@ -161,7 +161,7 @@ TEST(CatalogueFile, AJetFileSwappedAfterTheCheckIsTheOneTheHelperReads)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("TARVOLIN.MDB"));
     ASSERT_TRUE(QFile::copy(nwind, path));
-    std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
+    std::unique_ptr<Catalogue> catalogue = Catalogue::open(files::HostPath(path));
     ASSERT_NE(catalogue, nullptr);
     EXPECT_EQ(catalogue->format(), catalogue::CatalogueFormat::Jet3);
     ASSERT_TRUE(QFile::rename(path, dir.filePath(QStringLiteral("away.mdb"))));
@@ -191,7 +191,7 @@ TEST(CatalogueFile, AWholeLargeTableReadInPartsIsTheSameAsOneScan)
         games.push_back(g);
     }
     ASSERT_TRUE(testing_support::writeCatalogue(path, games));
-    std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
+    std::unique_ptr<Catalogue> catalogue = Catalogue::open(files::HostPath(path));
     ASSERT_NE(catalogue, nullptr);
     const auto whole = catalogue->run(QStringLiteral("tarvolin"));
     const auto scan = catalogue->run(QStringLiteral("select * from tarvolin"));
@@ -222,7 +222,7 @@ TEST(CatalogueFile, RowIdsAtBothEndsOfTheirRangeAreReadInParts)
     ASSERT_TRUE(testing_support::execSql(
         path, "INSERT INTO tarvolin (rowid, Title) VALUES (9223372036854775807, 'Last'), "
               "(-9223372036854775808, 'First'), (0, 'Middle'), (-1, 'Before middle')"));
-    std::unique_ptr<Catalogue> catalogue = Catalogue::open(path);
+    std::unique_ptr<Catalogue> catalogue = Catalogue::open(files::HostPath(path));
     ASSERT_NE(catalogue, nullptr);
     const auto whole = catalogue->run(QStringLiteral("tarvolin"));
     ASSERT_NE(whole, nullptr);
@@ -237,7 +237,7 @@ TEST(CatalogueFile, RowIdsAtBothEndsOfTheirRangeAreReadInParts)
     ASSERT_TRUE(testing_support::writeCatalogue(apart, {}));
     ASSERT_TRUE(testing_support::execSql(
         apart, "INSERT INTO tarvolin (rowid, Title) VALUES (1, 'One'), (4611686018427387904, 'Far')"));
-    std::unique_ptr<Catalogue> farApart = Catalogue::open(apart);
+    std::unique_ptr<Catalogue> farApart = Catalogue::open(files::HostPath(apart));
     ASSERT_NE(farApart, nullptr);
     const auto both = farApart->run(QStringLiteral("tarvolin"));
     ASSERT_NE(both, nullptr);

@@ -149,6 +149,15 @@ struct StandIns {
 
 using testing_support::whileOpen;
 
+// What the file layer hands another program for a CD path, "" when nothing.
+enum HandOver { Alone, WithDirectory };
+QString handedOver(const QString& path, HandOver how = Alone)
+{
+    const fs::DosPath dos(path);
+    const std::optional<fs::HostPath> host = how == Alone ? fs::handOver(dos) : fs::handOverWithDirectory(dos);
+    return host ? host->path() : QString();
+}
+
 QStringList entries(const QString& hostDir)
 {
     return QDir(hostDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -221,7 +230,7 @@ struct CdFiles : ::testing::TestWithParam<Cd> {
             // Nothing may be read from the tree behind the image's back.
             ASSERT_TRUE(QDir(w.disk.cd()).removeRecursively());
             fs::DriveMap map = fs::driveMap();
-            ASSERT_TRUE(map.setImage(u'D', iso));
+            ASSERT_TRUE(map.setImage(u'D', files::HostPath(iso)));
             fs::setDriveMap(map);
         }
         f = &w.start();
@@ -278,10 +287,10 @@ TEST_P(CdFiles, TheCdDriveIsAvailable)
     EXPECT_TRUE(fs::driveAvailable(u'D'));
     EXPECT_TRUE(fs::setCurrentDrive(u'd'));
     EXPECT_EQ(fs::currentDrive(), u'D');
-    EXPECT_EQ(fs::entryKind("D:\\utility\\tool"), fs::EntryKind::Directory);
-    EXPECT_EQ(fs::entryKind("D:\\utility\\tool\\velma.txt"), fs::EntryKind::File);
-    EXPECT_EQ(fs::entryKind("D:\\utility\\tool\\velma.txt\\x"), fs::EntryKind::Missing);
-    const auto listed = fs::listDirectory("d:\\UTILITY\\TOOL\\");
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\utility\\tool")), fs::EntryKind::Directory);
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\utility\\tool\\velma.txt")), fs::EntryKind::File);
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\utility\\tool\\velma.txt\\x")), fs::EntryKind::Missing);
+    const auto listed = fs::listDirectory(fs::DosPath("d:\\UTILITY\\TOOL\\"));
     ASSERT_TRUE(listed);
     QStringList names;
     for (const fs::DirEntry& e : *listed)
@@ -292,14 +301,14 @@ TEST_P(CdFiles, TheCdDriveIsAvailable)
 TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
 {
     const QByteArray whole = longWalkthrough();
-    auto file = fs::openForReading("D:\\WALKTHRU\\game1.TXT");
+    auto file = fs::openForReading(fs::DosPath("D:\\WALKTHRU\\game1.TXT"));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), whole.size());
     ASSERT_TRUE(file->seek(5000));
     EXPECT_EQ(file->read(3000), whole.mid(5000, 3000));  // across a 2048-byte block
     EXPECT_EQ(file->readAll(), whole.mid(8000));
 
-    const QString copy = fs::materialiseWithDirectory("D:\\utility\\tool\\SAVED.EXE");
+    const QString copy = handedOver("D:\\utility\\tool\\SAVED.EXE", WithDirectory);
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_EQ(QFileInfo(copy).fileName(), shown("saved.exe"));
     QFile c(copy);
@@ -309,12 +318,12 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
     const QDir dir = QFileInfo(copy).dir();
     EXPECT_TRUE(QFile::exists(dir.filePath(shown("velma.txt"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(shown("SUB") + "/" + shown("inner.txt"))));
-    EXPECT_EQ(fs::materialise("D:\\utility\\tool\\saved.exe"), copy);
+    EXPECT_EQ(handedOver("D:\\utility\\tool\\saved.exe"), copy);
     if (GetParam() != Cd::Tree) {
         const QFileDevice::Permissions write =
             QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
         EXPECT_FALSE(QFileInfo(copy).permissions() & write);
-        EXPECT_NE(copy, fs::hostPath("D:\\utility\\tool\\saved.exe"));
+        EXPECT_NE(copy, fs::hostPath(fs::DosPath("D:\\utility\\tool\\saved.exe")).value_or(fs::HostPath()).path());
     }
 }
 
@@ -529,20 +538,20 @@ struct Image : ::testing::Test {
         const QString conf = dir.filePath("drives.conf");
         testing_support::writeFile(conf, "D=" + QFile::encodeName(file) + "\n");
         ::testing::internal::CaptureStderr();
-        fs::setDriveMap(fs::DriveMap::fromSources({.drivesConf = conf}));
+        fs::setDriveMap(fs::DriveMap::fromSources({.drivesConf = fs::HostPath(conf)}));
         return QString::fromStdString(::testing::internal::GetCapturedStderr());
     }
     static QStringList names(const QString& path)
     {
         QStringList out;
-        if (const auto listed = fs::listDirectory(path))
+        if (const auto listed = fs::listDirectory(fs::DosPath(path)))
             for (const fs::DirEntry& e : *listed)
                 out << e.name;
         return out;
     }
     static QByteArray readAll(const QString& path)
     {
-        auto f = fs::openForReading(path);
+        auto f = fs::openForReading(fs::DosPath(path));
         return f ? f->readAll() : QByteArray("<missing>");
     }
 };
@@ -583,30 +592,34 @@ TEST_F(Image, PathsInsideTheImage)
     const QString iso = make(ImageKind::Level1);
     mapFromConf(iso);
     const QString root = QFileInfo(iso).absoluteFilePath();
-    EXPECT_EQ(fs::driveMap().root(u'D'), root);
-    EXPECT_EQ(fs::hostPath("D:\\overview\\tool.txt"), root + "/OVERVIEW/TOOL.TXT");
-    EXPECT_EQ(fs::hostPath("D:\\overview\\..\\cheat\\new\\a.txt"), root + "/CHEAT/new/a.txt");
-    EXPECT_EQ(fs::dosPath(root + "/OVERVIEW/TOOL.TXT"), "D:\\OVERVIEW\\TOOL.TXT");
-    // What hostPath() hands out reads back through the file layer, and nowhere else.
-    EXPECT_EQ(readAll(fs::hostPath("D:\\overview\\tool.txt")), "tool");
-    EXPECT_FALSE(QFile::exists(fs::hostPath("D:\\overview\\tool.txt")));
-    EXPECT_TRUE(fs::isInImage(fs::hostPath("D:\\overview\\tool.txt")));
-    EXPECT_EQ(fs::readAssembledText("D:\\OVERVIEW\\Tool.txt").text, "\r\ntool");
-    EXPECT_EQ(fs::readAssembledText("D:\\OVERVIEW").status, fs::TextRead::Missing);
-    EXPECT_EQ(fs::readFile("D:\\CHEAT\\TC.TXT", 4999).has_value(), false);
+    EXPECT_EQ(fs::driveMap().root(u'D'), fs::HostPath(root));
+    // Names inside the image are found as it holds them, the rest kept as written.
+    const auto tool = fs::locate(fs::DosPath("D:\\overview\\tool.txt"));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->dosPath().text(), "D:\\OVERVIEW\\TOOL.TXT");
+    EXPECT_EQ(fs::locate(fs::DosPath("D:\\overview\\..\\cheat\\new\\a.txt"))->dosPath().text(),
+              "D:\\CHEAT\\new\\a.txt");
+    EXPECT_EQ(fs::locate(tool->dosPath())->names(), tool->names());
+    // What the path names reads back through the file layer, and has no place on the host.
+    EXPECT_EQ(readAll(tool->dosPath().text()), "tool");
+    EXPECT_EQ(tool->hostPath(), std::nullopt);
+    EXPECT_EQ(fs::hostPath(fs::DosPath("D:\\overview\\tool.txt")), std::nullopt);
+    EXPECT_EQ(fs::readAssembledText(fs::DosPath("D:\\OVERVIEW\\Tool.txt")).text, "\r\ntool");
+    EXPECT_EQ(fs::readAssembledText(fs::DosPath("D:\\OVERVIEW")).status, fs::TextRead::Missing);
+    EXPECT_EQ(fs::readFile(fs::DosPath("D:\\CHEAT\\TC.TXT"), 4999).has_value(), false);
     fs::ReadFailure why;
-    EXPECT_FALSE(fs::readFile("D:\\CHEAT\\TC.TXT", 4999, &why));
+    EXPECT_FALSE(fs::readFile(fs::DosPath("D:\\CHEAT\\TC.TXT"), 4999, &why));
     EXPECT_EQ(why, fs::ReadFailure::TooLarge);
-    EXPECT_EQ(fs::readFile("D:\\CHEAT\\TC.TXT", 5000)->size(), 5000);
+    EXPECT_EQ(fs::readFile(fs::DosPath("D:\\CHEAT\\TC.TXT"), 5000)->size(), 5000);
 }
 
 TEST_F(Image, ADirectoryIsMaterialisedWhole)
 {
     mapFromConf(make(ImageKind::Joliet));
-    const QString copy = fs::materialise("D:\\overview");
+    const QString copy = handedOver("D:\\overview");
     ASSERT_FALSE(copy.isEmpty());
     EXPECT_EQ(QDir(copy).entryList(QDir::Files, QDir::Name), (QStringList{"OTHER.TXT", "TOOL.TXT"}));
-    EXPECT_EQ(fs::materialise("D:\\nothing.txt"), "");
+    EXPECT_EQ(handedOver("D:\\nothing.txt"), "");
 }
 
 TEST_F(Image, FilesThatAreNoImageLeaveTheDriveUnavailable)
@@ -636,10 +649,10 @@ TEST_F(Image, FilesThatAreNoImageLeaveTheDriveUnavailable)
         EXPECT_TRUE(said.contains(QFileInfo(file).absoluteFilePath())) << said.toStdString();
         EXPECT_FALSE(fs::driveAvailable(u'D'));
         EXPECT_FALSE(fs::setCurrentDrive(u'D'));
-        EXPECT_EQ(fs::hostPath("D:\\overview\\tool.txt"), "");
-        EXPECT_EQ(fs::readAssembledText("D:\\overview\\tool.txt").status, fs::TextRead::Missing);
-        EXPECT_FALSE(fs::listDirectory("D:\\"));
-        EXPECT_EQ(fs::materialise("D:\\"), "");
+        EXPECT_EQ(fs::locate(fs::DosPath("D:\\overview\\tool.txt")), std::nullopt);
+        EXPECT_EQ(fs::readAssembledText(fs::DosPath("D:\\overview\\tool.txt")).status, fs::TextRead::Missing);
+        EXPECT_FALSE(fs::listDirectory(fs::DosPath("D:\\")));
+        EXPECT_EQ(handedOver("D:\\"), "");
     }
 }
 
@@ -665,21 +678,21 @@ TEST_F(Image, DamagedRecordsAreMissingFiles)
 
     patched(tc + 5, '\x7f');  // the file's extent far past the image's end
     EXPECT_EQ(readAll("D:\\cheat\\tc.txt"), "<missing>");
-    EXPECT_EQ(fs::entryKind("D:\\cheat\\tc.txt"), fs::EntryKind::Missing);
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\cheat\\tc.txt")), fs::EntryKind::Missing);
     EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "tool");
 
     patched(tc + 13, '\x7f');  // a size of 2 GB
-    EXPECT_EQ(fs::readAssembledText("D:\\cheat\\tc.txt").status, fs::TextRead::Missing);
-    EXPECT_EQ(fs::materialise("D:\\cheat\\tc.txt"), "");
+    EXPECT_EQ(fs::readAssembledText(fs::DosPath("D:\\cheat\\tc.txt")).status, fs::TextRead::Missing);
+    EXPECT_EQ(handedOver("D:\\cheat\\tc.txt"), "");
 
     patched(overview + 13, '\x7f');  // a directory of 2 GB
-    EXPECT_FALSE(fs::listDirectory("D:\\overview"));
+    EXPECT_FALSE(fs::listDirectory(fs::DosPath("D:\\overview")));
     EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "<missing>");
     EXPECT_EQ(readAll("D:\\readme"), "read me");
 
     patched(tc, '\x01');  // a record length shorter than the record
     EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "tool");
-    (void)fs::listDirectory("D:\\cheat");
+    (void)fs::listDirectory(fs::DosPath("D:\\cheat"));
 }
 
 // A copy out of an image whose file cannot be read fails for that file alone, and the file of
@@ -727,7 +740,7 @@ TEST_F(Image, ALoopOfDirectoriesEnds)
     ASSERT_TRUE(testing_support::writeFile(file, bytes));
     EXPECT_EQ(mapFromConf(file), "");
     EXPECT_EQ(names("D:\\cheat\\cheat\\cheat"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README", "UTILITY"}));
-    const QString copy = fs::materialise("D:\\");
+    const QString copy = handedOver("D:\\");
     EXPECT_FALSE(copy.isEmpty());
     EXPECT_EQ(QFile(copy + "/OVERVIEW/TOOL.TXT").size(), 4);
 }
@@ -736,12 +749,13 @@ TEST_F(Image, OpenedOnceAndSharedByCopiesOfTheMap)
 {
     mapFromConf(make(ImageKind::Level1));
     const fs::DriveMap copy = fs::driveMap();
-    EXPECT_EQ(copy.image(u'D').get(), fs::driveMap().image(u'D').get());
-    EXPECT_TRUE(copy.isImage(u'd'));
+    ASSERT_TRUE(copy.source(u'D'));
+    EXPECT_EQ(copy.source(u'D').get(), fs::driveMap().source(u'D').get());
+    EXPECT_EQ(copy.source(u'd').get(), copy.source(u'D').get());
     fs::DriveMap other = copy;
-    other.set(u'D', dir.path());
-    EXPECT_FALSE(other.isImage(u'D'));
-    EXPECT_EQ(other.image(u'D'), nullptr);
+    other.set(u'D', files::HostPath(dir.path()));
+    EXPECT_NE(other.source(u'D').get(), copy.source(u'D').get());
+    EXPECT_EQ(other.source(u'D')->hostPath({}), fs::HostPath(dir.path()));
 }
 
 } // namespace
@@ -756,9 +770,9 @@ TEST(ImageCopies, GoWhenTheProgramEnds)
         GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
     if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_IMAGE"); !child.isEmpty()) {
         fs::DriveMap map;
-        map.setImage(u'D', QFile::decodeName(child));
+        map.setImage(u'D', files::HostPath(QFile::decodeName(child)));
         fs::setDriveMap(map);
-        std::printf("copy=%s\n", QFile::encodeName(fs::materialise("D:\\help.txt")).constData());
+        std::printf("copy=%s\n", QFile::encodeName(handedOver("D:\\help.txt")).constData());
         return;
     }
     QTemporaryDir dir;
@@ -797,7 +811,7 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
         w.disk.writeConfig();
         w.disk.writeCatalogue({});
         fs::DriveMap map = fs::driveMap();
-        ASSERT_TRUE(map.setImage(u'D', iso));
+        ASSERT_TRUE(map.setImage(u'D', files::HostPath(iso)));
         fs::setDriveMap(map);
         Form1& f = w.start();
         qputenv("PATH", QFile::encodeName(dir + "/bin"));

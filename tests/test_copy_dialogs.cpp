@@ -92,7 +92,7 @@ struct Kit : ::testing::Test {
     void mapAlso(QChar letter, const QString& root)
     {
         fs::DriveMap map = fs::driveMap();
-        map.set(letter, root);
+        map.set(letter, fs::HostPath(root));
         fs::setDriveMap(map);
     }
 };

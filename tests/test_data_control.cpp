@@ -478,13 +478,13 @@ TEST(CatalogueFormat, RecognisedByContentNotByName)
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(writeBytes(path, c.bytes));
-        EXPECT_EQ(catalogue::detectCatalogueFormat(path), c.format) << c.name;
+        EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(path)), c.format) << c.name;
     }
-    EXPECT_EQ(catalogue::detectCatalogueFormat(sqlite), CatalogueFormat::Sqlite);
-    EXPECT_EQ(catalogue::detectCatalogueFormat(dir.path()), CatalogueFormat::None);
-    EXPECT_EQ(catalogue::detectCatalogueFormat(dir.filePath(QStringLiteral("missing.mdb"))),
+    EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(sqlite)), CatalogueFormat::Sqlite);
+    EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(dir.path())), CatalogueFormat::None);
+    EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(dir.filePath(QStringLiteral("missing.mdb")))),
               CatalogueFormat::None);
-    EXPECT_EQ(catalogue::detectCatalogueFormat(QString()), CatalogueFormat::None);
+    EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath()), CatalogueFormat::None);
 }
 
 } // namespace

@@ -49,8 +49,8 @@ struct Drives : ::testing::Test {
     Drives()
     {
         fs::DriveMap map = fs::driveMap();
-        map.set(u'E', disk.cd("../no-such-drive"));
-        map.set(u'R', QStringLiteral("/proc/self"));
+        map.set(u'E', files::HostPath(disk.cd("../no-such-drive")));
+        map.set(u'R', files::HostPath(QStringLiteral("/proc/self")));
         fs::setDriveMap(map);
     }
 };
@@ -360,26 +360,26 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
     const QString d = dir.path();
     writeFile(d + "/src.bin", QByteArray(5 * 1024 * 1024 + 7, 'q'));
     writeFile(d + "/out/Read Me.TXT", "old");
-    fs::CopyTarget target(d + "/out");
-    EXPECT_TRUE(target.copyIn(d + "/src.bin", "read me.txt  "));
-    EXPECT_TRUE(target.copyIn(d + "/src.bin", "new.bin"));
-    EXPECT_TRUE(target.copyIn(d + "/src.bin", "NEW.BIN"));  // the one just made, in another case
-    EXPECT_FALSE(target.copyIn(d + "/src.bin", "../escape"));
-    EXPECT_FALSE(target.copyIn(d + "/src.bin", ".."));
-    EXPECT_FALSE(target.copyIn(d + "/src.bin", ""));
-    EXPECT_FALSE(target.copyIn(d + "/nothing", "x"));
+    fs::CopyTarget target(fs::HostPath(d + "/out"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "read me.txt  "));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "new.bin"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "NEW.BIN"));  // the one just made, in another case
+    EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), "../escape"));
+    EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ".."));
+    EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ""));
+    EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/nothing"), "x"));
     EXPECT_EQ(everyEntry(d + "/out"), (QStringList{"Read Me.TXT", "new.bin"}));
     EXPECT_EQ(contentOf(d + "/out/Read Me.TXT").size(), 5 * 1024 * 1024 + 7);
     EXPECT_FALSE(QFileInfo::exists(d + "/escape"));
 
     // A file that appears after the listing was taken is still replaced, with the whole source.
     writeFile(d + "/out/late.bin", "late");
-    EXPECT_TRUE(target.copyIn(d + "/src.bin", "late.bin"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "late.bin"));
     EXPECT_EQ(contentOf(d + "/out/late.bin").size(), 5 * 1024 * 1024 + 7);
     EXPECT_EQ(everyEntry(d + "/out"), (QStringList{"Read Me.TXT", "late.bin", "new.bin"}));
 
-    fs::CopyTarget missing(d + "/not-there");
-    EXPECT_FALSE(missing.copyIn(d + "/src.bin", "x"));
+    fs::CopyTarget missing(fs::HostPath(d + "/not-there"));
+    EXPECT_FALSE(missing.copyIn(fs::DosPath(d + "/src.bin"), "x"));
 }
 
 TEST(DirectoryListing, PlainFilesAndSubdirectoriesWithoutCase)
@@ -395,14 +395,14 @@ TEST(DirectoryListing, PlainFilesAndSubdirectoriesWithoutCase)
     ::mkfifo(QFile::encodeName(d + "/pipe").constData(), 0600);
     ::symlink("b.txt", QFile::encodeName(d + "/link.txt").constData());
     ::symlink("nowhere", QFile::encodeName(d + "/broken").constData());
-    const auto listing = fs::listDirectory(d);
+    const auto listing = fs::listDirectory(fs::DosPath(d));
     ASSERT_TRUE(listing);
     QStringList files, directories;
     for (const fs::DirEntry& e : *listing)
         (e.isDir ? directories : files) << e.name;
     EXPECT_EQ(files, (QStringList{"A.TXT", "b.txt", "link.txt"}));
     EXPECT_EQ(directories, (QStringList{"apple", "Sub"}));
-    EXPECT_FALSE(fs::listDirectory(d + "/none"));
+    EXPECT_FALSE(fs::listDirectory(fs::DosPath(d + "/none")));
 }
 
 } // namespace

@@ -19,6 +19,26 @@ namespace {
 using files::DriveMap;
 namespace fs = files;
 
+// The layer's answers as text, "" where it has none.
+QString hostOf(const QString& dos)
+{
+    const std::optional<fs::HostPath> host = fs::hostPath(fs::DosPath(dos));
+    return host ? host->path() : QString();
+}
+QString dosOf(const QString& host) { return fs::dosPath(fs::HostPath(host)).text(); }
+QString currentDirectory() { return fs::currentDirectory().text(); }
+std::map<QChar, QString> roots(const DriveMap& m)
+{
+    std::map<QChar, QString> out;
+    for (const auto& [letter, root] : m.entries())
+        out[letter] = root.path();
+    return out;
+}
+DriveMap fromSources(const QString& drivesConf, const QString& dosdevices, const QString& mounts)
+{
+    return DriveMap::fromSources({fs::HostPath(drivesConf), fs::HostPath(dosdevices), fs::HostPath(mounts)});
+}
+
 void makeFile(const QString& path, const QByteArray& content = "x")
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path())) << path.toStdString();
@@ -125,7 +145,7 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
              "/dev/sr2 /media/dvd udf ro 0 0\n"
              "broken\n");
 
-    const DriveMap m = DriveMap::fromSources({t + "/drives.conf", dev, t + "/mounts"});
+    const DriveMap m = fromSources(t + "/drives.conf", dev, t + "/mounts");
     const std::map<QChar, QString> expected = {
         {u'C', t + "/prefix/drive_c"},
         {u'D', t + "/cd"},
@@ -136,8 +156,8 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
         {u'X', t + "/prefix/missing"},
         {u'Z', "/"},
     };
-    EXPECT_EQ(m.entries(), expected);
-    EXPECT_EQ(m.root(u'f'), t + "/My Disc");
+    EXPECT_EQ(roots(m), expected);
+    EXPECT_EQ(m.root(u'f').path(), t + "/My Disc");
     EXPECT_TRUE(m.has(u'z'));
     EXPECT_FALSE(m.has(u'K'));
 }
@@ -145,7 +165,7 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
 TEST(DriveMapSources, MissingSourcesGiveNoDrives)
 {
     EXPECT_TRUE(DriveMap::fromSources({}).entries().empty());
-    EXPECT_TRUE(DriveMap::fromSources({"/no/such/drives.conf", "/no/such/dosdevices", "/no/such/mounts"})
+    EXPECT_TRUE(fromSources("/no/such/drives.conf", "/no/such/dosdevices", "/no/such/mounts")
                     .entries()
                     .empty());
 }
@@ -158,10 +178,10 @@ TEST(DriveMapSources, MountsRunOutOfLettersQuietly)
     for (int i = 0; i < 40; ++i)
         table += "/dev/sr" + QByteArray::number(i) + " /media/cd" + QByteArray::number(i) + " iso9660 ro 0 0\n";
     makeFile(tmp.path() + "/mounts", table);
-    const DriveMap m = DriveMap::fromSources({"", "", tmp.path() + "/mounts"});
+    const DriveMap m = fromSources("", "", tmp.path() + "/mounts");
     EXPECT_EQ(m.entries().size(), 23u);  // D: to Z:
-    EXPECT_EQ(m.root(u'D'), "/media/cd0");
-    EXPECT_EQ(m.root(u'Z'), "/media/cd22");
+    EXPECT_EQ(m.root(u'D').path(), "/media/cd0");
+    EXPECT_EQ(m.root(u'Z').path(), "/media/cd22");
 }
 
 TEST(DriveMapSources, SystemMapReadsTheUsersPlaces)
@@ -177,8 +197,8 @@ TEST(DriveMapSources, SystemMapReadsTheUsersPlaces)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(t + "/xdg"));
     qputenv("WINEPREFIX", QFile::encodeName(t + "/prefix"));
     DriveMap m = DriveMap::fromSystem();
-    EXPECT_EQ(m.root(u'D'), t + "/cd");
-    EXPECT_EQ(m.root(u'C'), t + "/prefix/drive_c");
+    EXPECT_EQ(m.root(u'D').path(), t + "/cd");
+    EXPECT_EQ(m.root(u'C').path(), t + "/prefix/drive_c");
 
     makeFile(t + "/home/.config/tarvolin/drives.conf", "E=" + QFile::encodeName(t) + "/e\n");
     ASSERT_TRUE(QDir().mkpath(t + "/home/.wine/dosdevices"));
@@ -187,9 +207,9 @@ TEST(DriveMapSources, SystemMapReadsTheUsersPlaces)
     qunsetenv("WINEPREFIX");
     qputenv("HOME", QFile::encodeName(t + "/home"));
     m = DriveMap::fromSystem();
-    EXPECT_EQ(m.root(u'E'), t + "/e");
-    EXPECT_EQ(m.root(u'C'), t + "/home/.wine/drive_c");
-    EXPECT_FALSE(m.root(u'D') == t + "/cd");
+    EXPECT_EQ(m.root(u'E').path(), t + "/e");
+    EXPECT_EQ(m.root(u'C').path(), t + "/home/.wine/drive_c");
+    EXPECT_FALSE(m.root(u'D').path() == t + "/cd");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,7 +236,7 @@ protected:
     void SetUp() override
     {
         DriveMap m;
-        m.set(u'D', root());
+        m.set(u'D', files::HostPath(root()));
         fs::setDriveMap(m);
         ASSERT_TRUE(QDir::setCurrent(root()));
     }
@@ -233,7 +253,7 @@ TEST_P(HostPathTest, FindsTheRealEntryOrKeepsTheName)
     input.replace("%R", QString(root()).replace(u'/', u'\\'));
     const QString expected =
         !c.expected ? QString() : (*c.expected ? root() + "/" + QString::fromUtf8(c.expected) : root());
-    EXPECT_EQ(fs::hostPath(input), expected) << c.input;
+    EXPECT_EQ(hostOf(input), expected) << c.input;
 }
 
 const PathCase kPathCases[] = {
@@ -278,15 +298,44 @@ TEST(HostPath, LowerCasedStartDirectoryFindsTheRealOne)
 
     // On a drive: the DOS form, lower-cased.
     DriveMap m;
-    m.set(u'C', tmp.path());
+    m.set(u'C', files::HostPath(tmp.path()));
     fs::setDriveMap(m);
-    EXPECT_EQ(fs::currentDirectory(), "C:\\Tarvolin\\StartUp");
-    EXPECT_EQ(fs::hostPath(fs::currentDirectory().toLower() + "\\velmaro.ini"), start + "/velmaro.ini");
+    EXPECT_EQ(currentDirectory(), "C:\\Tarvolin\\StartUp");
+    EXPECT_EQ(hostOf(currentDirectory().toLower() + "\\velmaro.ini"), start + "/velmaro.ini");
 
     // On no drive: the host path, lower-cased.
     fs::setDriveMap(DriveMap());
-    EXPECT_EQ(fs::currentDirectory(), QDir::currentPath());
-    EXPECT_EQ(fs::hostPath(fs::currentDirectory().toLower() + "\\velmaro.ini"), start + "/velmaro.ini");
+    EXPECT_EQ(currentDirectory(), QDir::currentPath());
+    EXPECT_EQ(hostOf(currentDirectory().toLower() + "\\velmaro.ini"), start + "/velmaro.ini");
+}
+
+// The lower-cased working directory beside a sibling of exactly that name: the answer is the
+// working directory's, whatever was asked before, and follows from the map and the directory.
+TEST(HostPath, TheWorkingDirectoryNamesItselfWhateverWasAskedBefore)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString start = tmp.path() + "/Tarvolin/StartUp";
+    const QString twin = tmp.path() + "/tarvolin/startup";
+    makeFile(start + "/velmaro.ini");
+    makeFile(twin + "/velmaro.ini");
+    CurrentDirectory cwd;
+    ASSERT_TRUE(QDir::setCurrent(start));
+    DriveMap m;
+    m.set(u'C', fs::HostPath(tmp.path()));
+    fs::setDriveMap(m);
+
+    const QString lowered = "c:\\tarvolin\\startup\\velmaro.ini";
+    EXPECT_EQ(hostOf(lowered), start + "/velmaro.ini");  // before anything asked for the directory
+    EXPECT_EQ(currentDirectory(), "C:\\Tarvolin\\StartUp");
+    EXPECT_EQ(hostOf(lowered), start + "/velmaro.ini");
+
+    const auto from = [&](const QString& working) {
+        const auto at = fs::locate(fs::DosPath(lowered), m, fs::HostPath(working));
+        return at && at->hostPath() ? at->hostPath()->path() : QString();
+    };
+    EXPECT_EQ(from(start), start + "/velmaro.ini");
+    EXPECT_EQ(from(tmp.path()), twin + "/velmaro.ini");  // elsewhere the exact name wins
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,21 +349,21 @@ TEST(DosPath, RoundTripsEveryEntryAndLongestRootWins)
     makeCd(root);
     makeFile(tmp.path() + "/cdx/other.txt");
     DriveMap m;
-    m.set(u'D', root);
-    m.set(u'E', root + "/utility");
+    m.set(u'D', files::HostPath(root));
+    m.set(u'E', files::HostPath(root + "/utility"));
     fs::setDriveMap(m);
 
-    EXPECT_EQ(fs::dosPath(root), "D:\\");
-    EXPECT_EQ(fs::dosPath(root + "/"), "D:\\");
-    EXPECT_EQ(fs::dosPath(root + "/Overview/ABC.TXT"), "D:\\Overview\\ABC.TXT");
-    EXPECT_EQ(fs::dosPath(root + "/utility/TOOL"), "E:\\TOOL");
-    EXPECT_EQ(fs::dosPath(root + "/utility"), "E:\\");
-    EXPECT_EQ(fs::dosPath(tmp.path() + "/cdx/other.txt"), tmp.path() + "/cdx/other.txt");
-    EXPECT_EQ(fs::dosPath("/no/drive/here"), "/no/drive/here");
+    EXPECT_EQ(dosOf(root), "D:\\");
+    EXPECT_EQ(dosOf(root + "/"), "D:\\");
+    EXPECT_EQ(dosOf(root + "/Overview/ABC.TXT"), "D:\\Overview\\ABC.TXT");
+    EXPECT_EQ(dosOf(root + "/utility/TOOL"), "E:\\TOOL");
+    EXPECT_EQ(dosOf(root + "/utility"), "E:\\");
+    EXPECT_EQ(dosOf(tmp.path() + "/cdx/other.txt"), tmp.path() + "/cdx/other.txt");
+    EXPECT_EQ(dosOf("/no/drive/here"), "/no/drive/here");
     {
         CurrentDirectory cwd;
         ASSERT_TRUE(QDir::setCurrent(root));
-        EXPECT_EQ(fs::dosPath("Deep/Level1"), "D:\\Deep\\Level1");
+        EXPECT_EQ(dosOf("Deep/Level1"), "D:\\Deep\\Level1");
     }
 
     int seen = 0;
@@ -322,9 +371,9 @@ TEST(DosPath, RoundTripsEveryEntryAndLongestRootWins)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        const QString dos = fs::dosPath(p);
+        const QString dos = dosOf(p);
         EXPECT_TRUE(dos.startsWith("D:\\") || dos.startsWith("E:\\")) << p.toStdString();
-        EXPECT_EQ(fs::hostPath(dos), p) << dos.toStdString();
+        EXPECT_EQ(hostOf(dos), p) << dos.toStdString();
         ++seen;
     }
     EXPECT_GE(seen, 15);
@@ -344,14 +393,14 @@ TEST(CurrentDrive, FollowsTheCurrentDirectoryAndRefusesUnavailableDrives)
     ASSERT_TRUE(QDir::setCurrent(root + "/Overview"));
 
     DriveMap m;
-    m.set(u'C', tmp.path() + "/c");
-    m.set(u'D', root);
-    m.set(u'E', tmp.path() + "/missing");
-    m.set(u'F', tmp.path() + "/plain-file");
+    m.set(u'C', files::HostPath(tmp.path() + "/c"));
+    m.set(u'D', files::HostPath(root));
+    m.set(u'E', files::HostPath(tmp.path() + "/missing"));
+    m.set(u'F', files::HostPath(tmp.path() + "/plain-file"));
     ASSERT_TRUE(QDir().mkpath(tmp.path() + "/c"));
     fs::setDriveMap(m);
 
-    EXPECT_EQ(fs::currentDirectory(), "D:\\Overview");
+    EXPECT_EQ(currentDirectory(), "D:\\Overview");
     EXPECT_EQ(fs::currentDrive(), u'D');
     EXPECT_TRUE(fs::driveAvailable(u'd'));
     EXPECT_FALSE(fs::driveAvailable(u'E'));
@@ -366,14 +415,14 @@ TEST(CurrentDrive, FollowsTheCurrentDirectoryAndRefusesUnavailableDrives)
     EXPECT_EQ(fs::currentDrive(), u'C');
 
     ASSERT_TRUE(QDir::setCurrent(root));
-    EXPECT_EQ(fs::currentDirectory(), "D:\\");
+    EXPECT_EQ(currentDirectory(), "D:\\");
 
     // Outside every drive: the host path, and C: to start with.
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     DriveMap onlyD;
-    onlyD.set(u'D', root);
+    onlyD.set(u'D', files::HostPath(root));
     fs::setDriveMap(onlyD);
-    EXPECT_EQ(fs::currentDirectory(), QDir::currentPath());
+    EXPECT_EQ(currentDirectory(), QDir::currentPath());
     EXPECT_EQ(fs::currentDrive(), u'C');
 }
 
@@ -388,11 +437,11 @@ TEST(CurrentDrive, RootReachedThroughALinkStillHoldsTheCurrentDirectory)
     ASSERT_TRUE(QDir::setCurrent(tmp.path() + "/link/Overview"));
 
     DriveMap m;
-    m.set(u'D', tmp.path() + "/link");
+    m.set(u'D', files::HostPath(tmp.path() + "/link"));
     fs::setDriveMap(m);
-    EXPECT_EQ(fs::currentDirectory(), "D:\\Overview");
+    EXPECT_EQ(currentDirectory(), "D:\\Overview");
     EXPECT_EQ(fs::currentDrive(), u'D');
-    EXPECT_EQ(fs::hostPath("D:\\overview\\abc.txt"), tmp.path() + "/link/Overview/ABC.TXT");
+    EXPECT_EQ(hostOf("D:\\overview\\abc.txt"), tmp.path() + "/link/Overview/ABC.TXT");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,7 +458,7 @@ TEST(HostileInput, EveryCallReturns)
     CurrentDirectory cwd;
     ASSERT_TRUE(QDir::setCurrent(root));
     DriveMap m;
-    m.set(u'D', root);
+    m.set(u'D', files::HostPath(root));
     fs::setDriveMap(m);
 
     struct Hostile {
@@ -439,14 +488,14 @@ TEST(HostileInput, EveryCallReturns)
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString host = fs::hostPath(c.input);
+        const QString host = hostOf(c.input);
         if (c.expected) {
             EXPECT_EQ(host, *c.expected);
         }
         if (c.input.startsWith("D:")) {
             EXPECT_TRUE(host == root || host.startsWith(root + "/"));
         }
-        const QString dos = fs::dosPath(c.input);
+        const QString dos = dosOf(c.input);
         EXPECT_TRUE(dos == c.input || dos.startsWith("D:\\"));
     }
 }

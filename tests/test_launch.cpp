@@ -117,7 +117,7 @@ TEST(HelpTexts, CdRootOfEGivesNotepadEHelpTxt)
 {
     MainWindow w;
     files::DriveMap map = files::driveMap();
-    map.set(u'E', w.disk.cd());
+    map.set(u'E', files::HostPath(w.disk.cd()));
     files::setDriveMap(map);
     w.disk.writeCdFile("Help.Txt", "Some help\r\n");
     Form1& f = startWindow(w, "e:\\\r\nC:\\VELMARO\\\r\n");

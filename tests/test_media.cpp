@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         files::DriveMap map;
-        map.set(u'E', dir.path());
+        map.set(u'E', files::HostPath(dir.path()));
         files::setDriveMap(map);
     }
     void TearDown() override

@@ -38,7 +38,7 @@ protected:
         QDir().mkpath(bin());
         QDir().mkpath(cd());
         files::DriveMap map;
-        map.set(u'E', cd());
+        map.set(u'E', files::HostPath(cd()));
         files::setDriveMap(map);
         qputenv("PATH", QFile::encodeName(bin()));
     }

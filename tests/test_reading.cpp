@@ -87,7 +87,7 @@ struct Reading : ::testing::Test {
     void start()
     {
         // Each test starts from the declared look, whatever an earlier one kept.
-        QFile::remove(files::SettingsFile::defaultPath());
+        QFile::remove(files::SettingsFile::defaultPath().path());
         w.disk.writeConfig();
         w.disk.writeCatalogue({
             Game{.title = "Long Guide", .overview = "guide"},
@@ -247,7 +247,7 @@ TEST_F(Reading, CtrlMSwitchesToTheFixedFaceKeepingTheSize)
 
 TEST(ReadingSettings, KeptBetweenRunsAndWrittenOnlyOnAChange)
 {
-    const QString path = files::SettingsFile::defaultPath();
+    const QString path = files::SettingsFile::defaultPath().path();
     QFile::remove(path);
     {
         MainWindow w;
@@ -272,7 +272,7 @@ TEST(ReadingSettings, KeptBetweenRunsAndWrittenOnlyOnAChange)
 
 TEST(ReadingSettings, ADamagedOrForeignFileMeansTheDeclaredLook)
 {
-    const QString path = files::SettingsFile::defaultPath();
+    const QString path = files::SettingsFile::defaultPath().path();
     QDir().mkpath(QFileInfo(path).absolutePath());
     const struct {
         const char* what;

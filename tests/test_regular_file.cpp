@@ -136,32 +136,32 @@ TEST(RegularFile, PipeIsRefusedAtOnceAndProcFilesAreReadToTheirEnd)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     ReadFailure why = ReadFailure::None;
     withinSeconds(10, "opening a pipe", [&] {
-        EXPECT_EQ(files::openRegularFile(pipe), nullptr);
-        EXPECT_FALSE(files::readRegularFile(pipe, 1024, &why));
+        EXPECT_EQ(files::openRegularFile(files::HostPath(pipe)), nullptr);
+        EXPECT_FALSE(files::readRegularFile(files::HostPath(pipe), 1024, &why));
     });
     EXPECT_EQ(why, ReadFailure::NotReadable);
 
     // Reported as size 0, read to the end of its data.
     const QByteArray version = procVersion();
-    const auto read = files::readRegularFile("/proc/version", 1 << 20, &why);
+    const auto read = files::readRegularFile(files::HostPath("/proc/version"), 1 << 20, &why);
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, version);
     EXPECT_EQ(why, ReadFailure::None);
     // The limit holds past the reported size too.
-    EXPECT_FALSE(files::readRegularFile("/proc/version", version.size() - 1, &why));
+    EXPECT_FALSE(files::readRegularFile(files::HostPath("/proc/version"), version.size() - 1, &why));
     EXPECT_EQ(why, ReadFailure::TooLarge);
-    EXPECT_TRUE(files::readRegularFile("/proc/version", version.size()));
+    EXPECT_TRUE(files::readRegularFile(files::HostPath("/proc/version"), version.size()));
 
     const QString exact = dir.filePath("exact");
     ASSERT_TRUE(testing_support::writeFile(exact, QByteArray(5000, 'x')));
-    EXPECT_EQ(files::readRegularFile(exact, 5000)->size(), 5000);
-    EXPECT_FALSE(files::readRegularFile(exact, 4999, &why));
+    EXPECT_EQ(files::readRegularFile(files::HostPath(exact), 5000)->size(), 5000);
+    EXPECT_FALSE(files::readRegularFile(files::HostPath(exact), 4999, &why));
     EXPECT_EQ(why, ReadFailure::TooLarge);
-    EXPECT_EQ(files::readRegularFile(dir.filePath("empty-name-missing"), 10, &why), std::nullopt);
+    EXPECT_EQ(files::readRegularFile(files::HostPath(dir.filePath("empty-name-missing")), 10, &why), std::nullopt);
     EXPECT_EQ(why, ReadFailure::NotReadable);
 
     // No file system holds a NUL in a name; the name must not be read as the part before it.
-    EXPECT_EQ(files::openRegularFile(exact + QChar(u'\0') + "more"), nullptr);
+    EXPECT_EQ(files::openRegularFile(files::HostPath(exact + QChar(u'\0') + "more")), nullptr);
 }
 
 } // namespace

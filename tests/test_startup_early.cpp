@@ -57,7 +57,7 @@ TEST(EarlyRead, TheStartUpListComesFromTheFileOpenedFirstWhereStepFiveOpensThatF
         EXPECT_EQ(f.ui.List1->currentRow(), 0);
         EXPECT_EQ(f.ui.Text1->toPlainText(), c.shownPrefix + " One");
         // The early read is over: nothing is left for a later window to take.
-        EXPECT_EQ(catalogue::takeEarlyRead(w.disk.install("TARVOLIN.MDB")), nullptr);
+        EXPECT_EQ(catalogue::takeEarlyRead(files::HostPath(w.disk.install("TARVOLIN.MDB"))), nullptr);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "files/text_file.h"
+#include "files/windows_1252.h"
 #include "support/time_limit.h"
 
 #include <QFile>
@@ -39,7 +40,7 @@ TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
-        const auto read = files::readAssembledText(write(dir, "t.txt", c.file));
+        const auto read = files::readAssembledText(files::DosPath(write(dir, "t.txt", c.file)));
         EXPECT_EQ(read.status, TextRead::Ok);
         EXPECT_EQ(read.text, c.shown) << c.file.toStdString();
     }
@@ -68,7 +69,7 @@ TEST(TextAssembly, DecodesWindows1252AndKeepsOddBytes)
 {
     QTemporaryDir dir;
     const QByteArray bytes("\x80 \x93quoted\x94 caf\xe9 \x00nul \x81", 22);
-    const auto read = files::readAssembledText(write(dir, "t.txt", bytes));
+    const auto read = files::readAssembledText(files::DosPath(write(dir, "t.txt", bytes)));
     ASSERT_EQ(read.status, TextRead::Ok);
     EXPECT_EQ(read.text, QString::fromUtf8("\r\n€ “quoted” café \0nul \xc2\x81", 32));
     EXPECT_EQ(files::encodeWindows1252(read.text.mid(2)), bytes);
@@ -94,20 +95,20 @@ TEST(TextAssembly, EveryWindows1252ByteDecodesAsTheDesktopDecodesIt)
     }
     // High bytes on a later line go through the same table.
     QTemporaryDir dir;
-    const auto read = files::readAssembledText(write(dir, "t.txt", "plain\r\n" + all));
+    const auto read = files::readAssembledText(files::DosPath(write(dir, "t.txt", "plain\r\n" + all)));
     EXPECT_EQ(read.text, "\r\nplain\r\n" + ours);
 }
 
 TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(files::readAssembledText(dir.filePath("none.txt")).status, TextRead::Missing);
-    EXPECT_EQ(files::readAssembledText(dir.path()).status, TextRead::Missing);
+    EXPECT_EQ(files::readAssembledText(files::DosPath(dir.filePath("none.txt"))).status, TextRead::Missing);
+    EXPECT_EQ(files::readAssembledText(files::DosPath(dir.path())).status, TextRead::Missing);
     QFile big(dir.filePath("big.txt"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1));  // sparse: no real 64 MB write
     big.close();
-    EXPECT_EQ(files::readAssembledText(big.fileName()).status, TextRead::TooLarge);
+    EXPECT_EQ(files::readAssembledText(files::DosPath(big.fileName())).status, TextRead::TooLarge);
 }
 
 } // namespace

@@ -68,23 +68,23 @@ Catalogue::Catalogue(sqlite3* db, const QString& path, CatalogueFormat format, s
 
 Catalogue::~Catalogue() { sqlite3_close_v2(m_db); }
 
-std::unique_ptr<Catalogue> Catalogue::open(const QString& hostPath)
+std::unique_ptr<Catalogue> Catalogue::open(const files::HostPath& path)
 {
-    std::optional<CheckedFile> checked = openFile(hostPath);
+    std::optional<CheckedFile> checked = openFile(path);
     return checked ? open(std::move(*checked)) : nullptr;
 }
 
-std::optional<Catalogue::CheckedFile> Catalogue::openFile(const QString& hostPath)
+std::optional<Catalogue::CheckedFile> Catalogue::openFile(const files::HostPath& path)
 {
     // Opened once, checked on what was opened, and read only through that descriptor: a pipe,
     // a device or a directory under the name is no catalogue, and cannot be swapped in later.
-    std::unique_ptr<QFile> file = files::openRegularFile(hostPath);
+    std::unique_ptr<QFile> file = files::openRegularFile(path);
     if (!file)
         return std::nullopt;
     const CatalogueFormat format = detectCatalogueFormat(*file);
     if (format == CatalogueFormat::None)
         return std::nullopt;
-    return CheckedFile{std::move(file), QFileInfo(hostPath).absoluteFilePath(), format};
+    return CheckedFile{std::move(file), QFileInfo(path.path()).absoluteFilePath(), format};
 }
 
 std::unique_ptr<Catalogue> Catalogue::open(CheckedFile checked)

@@ -2,6 +2,8 @@
 // The catalogue engine under the data-access control: a database file, SQLite read in place
 // or Jet read through the helper into an in-memory SQLite database, every column seen as
 // TEXT COLLATE NOCASE, where record sources and search criteria run as SQL.
+#include "files/paths.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -22,7 +24,7 @@ enum class CatalogueFormat { None, Sqlite, Jet3, Jet4 };
 
 // By content, never by name. None for anything but a regular file, and for a missing, empty,
 // cut or unknown one.
-CatalogueFormat detectCatalogueFormat(const QString& hostPath);
+CatalogueFormat detectCatalogueFormat(const files::HostPath& path);
 // The same for a file already open (read from its start).
 CatalogueFormat detectCatalogueFormat(QFile& file);
 
@@ -94,7 +96,7 @@ public:
 
     // Nullptr when the file is not a catalogue this engine reads. The file is opened once and
     // read only through what was opened; Jet tables load on first use.
-    static std::unique_ptr<Catalogue> open(const QString& hostPath);
+    static std::unique_ptr<Catalogue> open(const files::HostPath& path);
     // The same in two steps, so that the engine can be set up on another thread than the one
     // that opened the file: the file opened and checked, then the engine over it.
     struct CheckedFile {
@@ -102,7 +104,7 @@ public:
         QString path;  // absolute
         CatalogueFormat format = CatalogueFormat::None;
     };
-    static std::optional<CheckedFile> openFile(const QString& hostPath);
+    static std::optional<CheckedFile> openFile(const files::HostPath& path);
     static std::unique_ptr<Catalogue> open(CheckedFile checked);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;

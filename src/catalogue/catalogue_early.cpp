@@ -8,7 +8,7 @@ namespace catalogue {
 namespace {
 
 struct EarlyRead {
-    QString hostPath;
+    files::HostPath path;
     std::unique_ptr<Catalogue> catalogue;
     std::thread reader;
 
@@ -30,14 +30,14 @@ EarlyRead& early()
 
 } // namespace
 
-void startEarlyRead(const QString& hostPath, const QString& recordSource)
+void startEarlyRead(const files::HostPath& path, const QString& recordSource)
 {
     EarlyRead& e = early();
-    if (e.reader.joinable() || hostPath.isEmpty())
+    if (e.reader.joinable() || path.isEmpty())
         return;
     // The file is opened here, on the thread that owns it; SQLite is set up over it and the
     // table read on the reader.
-    std::optional<Catalogue::CheckedFile> file = Catalogue::openFile(hostPath);
+    std::optional<Catalogue::CheckedFile> file = Catalogue::openFile(path);
     if (!file || file->format != CatalogueFormat::Sqlite)
         return;
     try {
@@ -49,18 +49,18 @@ void startEarlyRead(const QString& hostPath, const QString& recordSource)
     } catch (...) {
         return;  // no thread: the file is opened and read where it always was
     }
-    e.hostPath = hostPath;
+    e.path = path;
 }
 
-std::unique_ptr<Catalogue> takeEarlyRead(const QString& hostPath)
+std::unique_ptr<Catalogue> takeEarlyRead(const files::HostPath& path)
 {
     EarlyRead& e = early();
     if (!e.reader.joinable())
         return nullptr;
     e.finish();
     std::unique_ptr<Catalogue> c = std::move(e.catalogue);
-    const bool same = e.hostPath == hostPath;
-    e.hostPath.clear();
+    const bool same = e.path == path;
+    e.path = files::HostPath();
     return same ? std::move(c) : nullptr;
 }
 

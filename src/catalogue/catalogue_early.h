@@ -2,6 +2,8 @@
 // The start-up list read early: the catalogue the program is about to open is opened at once
 // and its record source read on a thread of its own, while Qt connects to the display and the
 // windows are built; the data-access control that then opens that file takes it over.
+#include "files/paths.h"
+
 #include <QString>
 
 #include <memory>
@@ -13,10 +15,10 @@ class Catalogue;
 // Opens the file at a host path now and, on a thread of its own, the catalogue over it and the
 // record source. A SQLite file only: a Jet table needs the helper, which is started where it
 // is first used. Does nothing while an early read is under way.
-void startEarlyRead(const QString& hostPath, const QString& recordSource);
+void startEarlyRead(const files::HostPath& path, const QString& recordSource);
 
 // The catalogue opened early for this host path, its read ended; nullptr when none was
 // started for it. Either way the early read is over afterwards.
-std::unique_ptr<Catalogue> takeEarlyRead(const QString& hostPath);
+std::unique_ptr<Catalogue> takeEarlyRead(const files::HostPath& path);
 
 } // namespace catalogue

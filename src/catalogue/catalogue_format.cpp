@@ -72,9 +72,9 @@ CatalogueFormat detectCatalogueFormat(QFile& file)
     return CatalogueFormat::None;
 }
 
-CatalogueFormat detectCatalogueFormat(const QString& hostPath)
+CatalogueFormat detectCatalogueFormat(const files::HostPath& path)
 {
-    const std::unique_ptr<QFile> file = files::openRegularFile(hostPath);
+    const std::unique_ptr<QFile> file = files::openRegularFile(path);
     return file ? detectCatalogueFormat(*file) : CatalogueFormat::None;
 }
 

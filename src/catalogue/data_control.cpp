@@ -37,12 +37,12 @@ struct DataControl::Impl {
             return true;
         catalogue.reset();
         loadedName.clear();
-        const QString host = files::hostPath(databaseName);
-        if (host.isEmpty())
+        const std::optional<files::HostPath> host = files::hostPath(files::DosPath(databaseName));
+        if (!host)
             return false;
-        catalogue = takeEarlyRead(host);
+        catalogue = takeEarlyRead(*host);
         if (!catalogue)
-            catalogue = Catalogue::open(host);
+            catalogue = Catalogue::open(*host);
         if (!catalogue)
             return false;
         loadedName = databaseName;

@@ -42,9 +42,9 @@ QString helperProgram()
     if (!settings().program.isEmpty())
         return settings().program;
 #ifdef Q_OS_WIN
-    return files::programFilePath(QStringLiteral("tarvolin-jet.exe"));
+    return files::programFilePath(QStringLiteral("tarvolin-jet.exe")).path();
 #else
-    return files::programFilePath(QStringLiteral("tarvolin-jet"));
+    return files::programFilePath(QStringLiteral("tarvolin-jet")).path();
 #endif
 }
 

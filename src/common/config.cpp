@@ -2,10 +2,9 @@
 
 #include "common/app_values.h"
 #include "common/contracts.h"
-#include "files/dos_path.h"
+#include "files/file_access.h"
+#include "files/windows_1252.h"
 #include "platform/message_box.h"
-#include "files/regular_file.h"
-#include "files/text_file.h"
 
 #include <QFile>
 #include <algorithm>
@@ -129,7 +128,7 @@ ConfigValues readConfigFile(const QString& name)
 {
     ConfigValues v;
     // One byte past the longest value there is tells an over-long value from one at the limit.
-    if (const auto file = files::openRegularFile(files::hostPath(name)))
+    if (const auto file = files::openForReading(files::DosPath(name)))
         v = readConfigValues(*file, kMaxConfigValueChars + 1);
     return v;
 }

@@ -77,17 +77,20 @@ std::optional<QString> CheckDestination(const QString& text)
 bool MakeDestination(const QString& path)
 {
     // Already there, a drive root, a missing parent: the outcome is read from the disk after.
-    files::makeDirectory(files::hostPath(path));
-    return files::isDirectory(files::hostPath(path));
+    // A drive that is a CD image has no directory to make.
+    const std::optional<files::HostPath> host = files::hostPath(files::DosPath(path));
+    if (!host)
+        return false;
+    files::makeDirectory(*host);
+    return files::isDirectory(*host);
 }
 
 QStringList CopyFilesTo(const QString& path, const std::vector<CopyFile>& files)
 {
     QStringList failed;
-    files::CopyTarget target(files::hostPath(path));
+    files::CopyTarget target(files::hostPath(files::DosPath(path)).value_or(files::HostPath()));
     for (const CopyFile& file : files) {
-        const QString source = files::hostPath(file.source);
-        if (source.isEmpty() || !target.copyIn(source, file.name))
+        if (!target.copyIn(files::DosPath(file.source), file.name))
             failed << file.name;
     }
     return failed;

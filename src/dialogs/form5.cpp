@@ -4,8 +4,6 @@
 #include "common/contracts.h"
 #include "dialogs/copy_dialog.h"
 #include "files/dos_path.h"
-#include "files/file_access.h"
-#include "files/file_copy.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -55,31 +53,18 @@ QString driveRoot(QChar letter) { return QString(letter.toUpper()) + QStringLite
 // root on every other.
 QString currentDirectoryOf(QChar letter)
 {
-    const QString here = files::currentDirectory();
+    const QString here = files::currentDirectory().text();
     if (here.size() >= 3 && here[0].toUpper() == letter.toUpper() && here[1] == u':' && here[2] == u'\\')
         return here;
     return driveRoot(letter);
 }
 
-bool readableDirectory(const QString& host)
+bool readableDirectory(const std::optional<files::HostPath>& host)
 {
-    const QFileInfo info(host);
-    return !host.isEmpty() && info.isDir() && info.isReadable() && info.isExecutable();
-}
-
-// The path as the list reports it, from the drive's letter and the host directory found for it.
-QString listedPath(QChar letter, const QString& host)
-{
-    const QString root = files::driveMap().root(letter);
-    if (root.isEmpty() || !host.startsWith(root))
-        return {};
-    QString rest = host.mid(root.size());
-    if (!rest.isEmpty() && !rest.startsWith(u'/') && !root.endsWith(u'/'))
-        return {};  // a sibling whose name only begins like the root
-    while (rest.startsWith(u'/'))
-        rest.remove(0, 1);
-    rest.replace(u'/', u'\\');
-    return driveRoot(letter) + rest;
+    if (!host || host->isEmpty())
+        return false;
+    const QFileInfo info(host->path());
+    return info.isDir() && info.isReadable() && info.isExecutable();
 }
 
 } // namespace
@@ -128,7 +113,8 @@ void Form5::fillDrives()
     const QSignalBlocker quiet(ui.Drive1);
     ui.Drive1->clear();
     for (const auto& [letter, root] : files::driveMap().entries())
-        ui.Drive1->addItem(QString(letter.toLower()) + QStringLiteral(":  [") + root + u']', QVariant(letter));
+        ui.Drive1->addItem(QString(letter.toLower()) + QStringLiteral(":  [") + root.path() + u']',
+                           QVariant(letter));
 }
 
 QChar Form5::drive() const
@@ -147,29 +133,24 @@ void Form5::setDrive(QChar letter)
 bool Form5::setDirPath(const QString& path)
 {
     QString wanted = path;
-    const bool onDrive = wanted.size() >= 2 && wanted[1] == u':';
-    if (onDrive && wanted.size() == 2)
+    if (wanted.size() == 2 && wanted[1] == u':')
         wanted = currentDirectoryOf(wanted[0]);
-    const QString host = files::hostPath(wanted);
+    std::optional<files::Location> at = files::locate(files::DosPath(wanted));
+    const std::optional<files::HostPath> host = at ? at->hostPath() : std::nullopt;
     if (!readableDirectory(host))
         return false;
     // A host path is shown in the DOS form of the drive that holds it.
-    QString listed;
-    if (onDrive) {
-        listed = listedPath(wanted[0], host);
-    } else {
-        const QString dos = files::dosPath(host);
-        if (dos.size() >= 3 && dos[1] == u':' && dos[2] == u'\\')
-            listed = listedPath(dos[0], files::hostPath(dos));
-    }
-    if (listed.isEmpty())
+    if (at->drive().isNull())
+        at = files::locate(files::dosPath(*host));
+    if (!at || at->drive().isNull())
         return false;
+    QString listed = at->dosPath().text();
     if (listed.endsWith(u'\\') && listed.size() > 3)
         listed.chop(1);
 
     const bool changed = listed != m_dirPath;
     m_dirPath = listed;
-    fillDirectories(host);
+    fillDirectories(*at);
     if (drive() != m_dirPath[0]) {
         const QSignalBlocker quiet(ui.Drive1);
         setDrive(m_dirPath[0]);
@@ -179,7 +160,7 @@ bool Form5::setDirPath(const QString& path)
     return true;
 }
 
-void Form5::fillDirectories(const QString& host)
+void Form5::fillDirectories(const files::Location& directory)
 {
     ui.Dir1->clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -200,7 +181,7 @@ void Form5::fillDirectories(const QString& host)
         current = add(open, names[i], path, int(i + 1));
     }
     const QString prefix = names.isEmpty() ? root : m_dirPath + u'\\';
-    if (const auto entries = files::listDirectory(host)) {
+    if (const auto entries = directory.list()) {
         for (const files::DirEntry& sub : *entries)
             if (sub.isDir)
                 add(closed, sub.name, prefix + sub.name, int(names.size() + 1));

@@ -5,6 +5,9 @@
 #include <QString>
 
 class QListWidgetItem;
+namespace files {
+class Location;
+}
 
 // The hex-editor kit installer: the kit's nine files copied to a directory that is typed or
 // picked with the drive and directory lists. Each construction is a fresh load.
@@ -35,7 +38,7 @@ private:
     void Dir1_Change();
     void Command2_Click();
     void fillDrives();
-    void fillDirectories(const QString& host);
+    void fillDirectories(const files::Location& directory);
     void openDirectoryEntry(const QListWidgetItem* item);
 
     QString m_dirPath;

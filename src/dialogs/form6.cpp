@@ -3,8 +3,6 @@
 #include "common/app_values.h"
 #include "common/contracts.h"
 #include "dialogs/copy_dialog.h"
-#include "files/dos_path.h"
-#include "files/file_copy.h"
 #include "files/file_access.h"
 
 #include <QDir>
@@ -40,8 +38,8 @@ void Form6::setFileListPattern(const QString& pattern)
 void Form6::refreshFileList()
 {
     ui.File1->clear();
-    // The CD may be a directory tree or an image file; the platform lists either.
-    const auto entries = files::listDirectory(m_path);
+    // The CD may be a directory tree or an image file; the file layer lists either.
+    const auto entries = files::listDirectory(files::DosPath(m_path));
     if (!entries)
         return;
     // DOS "*.*" names every file, with or without an extension.

@@ -1,393 +1,38 @@
-// DOS drive letters and paths over a host file system that may tell case apart.
 #include "files/dos_path.h"
 
-#include "files/iso_image.h"
+#include "files/directory_tree.h"
+#include "files/dos_name.h"
 
-#include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QList>
-#include <QStringList>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <optional>
-#include <system_error>
 
 namespace files {
 namespace {
-
-namespace stdfs = std::filesystem;
 
 bool isDriveLetter(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// std::filesystem rather than QFileInfo: no per-entry stat while listing, and errors come
-// back as codes, never as warnings or exceptions.
-stdfs::path nativePath(const QString& p)
-{
-#ifdef Q_OS_WIN
-    return stdfs::path(p.toStdWString());
-#else
-    return stdfs::path(QFile::encodeName(p).toStdString());
-#endif
-}
-
-QString fromNative(const stdfs::path& p)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(p.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(p.native()));
-#endif
-}
-
-bool exists(const QString& p)
-{
-    std::error_code ec;
-    return stdfs::exists(nativePath(p), ec);
-}
-
-bool isDirectory(const QString& p)
-{
-    std::error_code ec;
-    return stdfs::is_directory(nativePath(p), ec);
-}
-
-// DOS drops trailing blanks and dots from a name.
-QString stripTrailing(QStringView name)
-{
-    qsizetype n = name.size();
-    while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
-        --n;
-    return name.left(n).toString();
-}
-
-QString child(const QString& dir, const QString& name)
-{
-    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
-}
-
-// In place, so that a path of many names is built in linear time.
-void appendName(QString& dir, const QString& name)
-{
-    if (!dir.endsWith(u'/'))
-        dir += u'/';
-    dir += name;
-}
-
-QString absoluteClean(const QString& p)
-{
-    return QDir::cleanPath(QDir::isAbsolutePath(p) ? p : QDir::current().absoluteFilePath(p));
-}
-
-// The entry of dir that name stands for when no entry has exactly that name: first one that
-// differs only in trailing blanks/dots, then one that differs in case; ties go to the lowest
-// name so the choice does not depend on directory order.
-std::optional<QString> findEntry(const QString& dir, const QString& name)
-{
-    std::error_code ec;
-    stdfs::directory_iterator it(nativePath(dir), ec);
-    std::optional<QString> exact;
-    std::optional<QString> folded;
-    while (!ec && it != stdfs::directory_iterator()) {
-        const QString entry = fromNative(it->path().filename());
-        const QString key = stripTrailing(entry);
-        if (key == name) {
-            if (!exact || entry < *exact)
-                exact = entry;
-        } else if (!exact && key.compare(name, Qt::CaseInsensitive) == 0) {
-            if (!folded || entry < *folded)
-                folded = entry;
-        }
-        it.increment(ec);
-    }
-    return exact ? exact : folded;
-}
-
-QString homeRelative(const QString& p)
-{
-    if (p == u"~" || p.startsWith(u"~/"))
-        return QDir::homePath() + p.mid(1);
-    return p;
-}
-
-void readDrivesConf(DriveMap& map, const QString& path)
-{
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (QString line : lines) {
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i] == u'#' && (i == 0 || line[i - 1].isSpace())) {
-                line.truncate(i);
-                break;
-            }
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const QString letter = line.left(eq).trimmed();
-        const QString root = homeRelative(line.mid(eq + 1).trimmed());
-        if (letter.size() != 1 || !isDriveLetter(letter[0]) || !QDir::isAbsolutePath(root))
-            continue;
-        if (map.has(letter[0]))
-            continue;
-        // Anything there that is not a directory is taken for a CD image.
-        if (exists(root) && !isDirectory(root))
-            map.setImage(letter[0], root);
-        else
-            map.set(letter[0], root);
-    }
-}
-
-// The names below an image drive's root as the image holds them, the rest kept as written.
-QString imageHostPath(const IsoImage& image, QString path, const QStringList& names)
-{
-    std::optional<IsoImage::Entry> at = image.root();
-    for (const QString& name : names) {
-        if (at) {
-            at = image.find(*at, name);
-            appendName(path, at ? at->name : name);
-        } else {
-            appendName(path, name);
-        }
-    }
-    return path;
-}
-
-void readDosdevices(DriveMap& map, const QString& path)
-{
-    if (path.isEmpty())
-        return;
-    // Relative link targets are relative to the folder as it really is.
-    QString base = QFileInfo(path).canonicalFilePath();
-    if (base.isEmpty())
-        return;
-    std::map<QChar, QString> found;
-    std::error_code ec;
-    stdfs::directory_iterator it(nativePath(base), ec);
-    while (!ec && it != stdfs::directory_iterator()) {
-        const QString name = fromNative(it->path().filename());
-        if (name.size() == 2 && name[1] == u':' && isDriveLetter(name[0])) {
-            std::error_code lec;
-            const stdfs::path target = stdfs::read_symlink(it->path(), lec);
-            QString root;
-            if (!lec)
-                root = fromNative(target);
-            else if (isDirectory(fromNative(it->path())))
-                root = name;
-            if (!root.isEmpty()) {
-                if (!QDir::isAbsolutePath(root))
-                    root = child(base, root);
-                // Wine writes lower-case names; an upper-case twin does not override them.
-                const QChar letter = name[0].toUpper();
-                if (!found.count(letter) || name[0].isLower())
-                    found[letter] = root;
-            }
-        }
-        it.increment(ec);
-    }
-    for (const auto& [letter, root] : found) {
-        if (!map.has(letter))
-            map.set(letter, root);
-    }
-}
-
-// Mount tables write blanks, tabs, newlines and backslashes as \ooo.
-QByteArray unescapeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        const auto octal = [&](qsizetype k) {
-            return k < field.size() && field[k] >= '0' && field[k] <= '7';
-        };
-        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-void readMounts(DriveMap& map, const QString& path)
-{
-    QFile f(path);
-    // readAll, not atEnd(): /proc files report a size of 0.
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    char next = 'D';
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 3 || (fields[2] != "iso9660" && fields[2] != "udf"))
-            continue;
-        const QString point = QFile::decodeName(unescapeMountField(fields[1]));
-        if (!QDir::isAbsolutePath(point))
-            continue;
-        const QString root = QDir::cleanPath(point);
-        bool known = false;
-        for (const auto& entry : map.entries())
-            known = known || entry.second == root;
-        if (known)
-            continue;
-        while (next <= 'Z' && map.has(QChar(char16_t(next))))
-            ++next;
-        if (next > 'Z')
-            break;
-        map.set(QChar(char16_t(next)), root);
-        ++next;
-    }
-}
-
-struct State {
-    std::optional<DriveMap> map;
-    std::optional<QChar> drive;
-    // The last answer of currentDirectory(), trailing blanks dropped, in its own case.
-    std::optional<QString> current;
+// A path taken apart as DOS reads it, before the file system is asked.
+struct Parsed {
+    QChar drive;  // null off every drive
+    QStringList names;
+    qsizetype known = 0;  // leading names known to be real (the working directory's own)
 };
 
-State& state()
+Parsed parse(const QString& path, const HostPath& workingDirectory)
 {
-    static State s;
-    return s;
-}
-
-} // namespace
-
-DriveMap DriveMap::fromSystem()
-{
-#ifdef Q_OS_WIN
-    DriveMap m;
-    for (const QFileInfo& drive : QDir::drives()) {
-        const QString p = drive.absoluteFilePath();
-        if (p.size() >= 2 && p[1] == u':')
-            m.set(p[0], p);
-    }
-    return m;
-#else
-    Sources s;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
-    QString prefix = qEnvironmentVariable("WINEPREFIX");
-    if (prefix.isEmpty())
-        prefix = QDir::homePath() + QStringLiteral("/.wine");
-    s.dosdevices = prefix + QStringLiteral("/dosdevices");
-    s.mounts = QStringLiteral("/proc/self/mounts");
-    return fromSources(s);
-#endif
-}
-
-DriveMap DriveMap::fromSources(const Sources& sources)
-{
-    DriveMap m;
-    readDrivesConf(m, sources.drivesConf);
-    readDosdevices(m, sources.dosdevices);
-    readMounts(m, sources.mounts);
-    return m;
-}
-
-void DriveMap::set(QChar letter, const QString& hostRoot)
-{
-    if (!isDriveLetter(letter))
-        return;
-    m_images.erase(letter.toUpper());
-    if (hostRoot.isEmpty())
-        m_roots.erase(letter.toUpper());
-    else
-        m_roots[letter.toUpper()] = absoluteClean(hostRoot);
-}
-
-bool DriveMap::setImage(QChar letter, const QString& imageFile)
-{
-    if (!isDriveLetter(letter) || imageFile.isEmpty())
-        return false;
-    const QChar upper = letter.toUpper();
-    const QString file = absoluteClean(imageFile);
-    QString why;
-    std::shared_ptr<const IsoImage> image = IsoImage::open(file, &why);
-    if (!image)
-        std::fprintf(stderr, "tarvolin: drive %c: %s %s; the drive is unavailable\n",
-                     char(upper.unicode()), QFile::encodeName(file).constData(), why.toUtf8().constData());
-    m_roots[upper] = file;
-    m_images[upper] = image;
-    return image != nullptr;
-}
-
-bool DriveMap::isImage(QChar letter) const { return m_images.count(letter.toUpper()) != 0; }
-
-std::shared_ptr<const IsoImage> DriveMap::image(QChar letter) const
-{
-    const auto it = m_images.find(letter.toUpper());
-    return it == m_images.end() ? nullptr : it->second;
-}
-
-QString DriveMap::root(QChar letter) const
-{
-    const auto it = m_roots.find(letter.toUpper());
-    return it == m_roots.end() ? QString() : it->second;
-}
-
-bool DriveMap::has(QChar letter) const { return m_roots.count(letter.toUpper()) != 0; }
-
-const DriveMap& driveMap()
-{
-    State& s = state();
-    if (!s.map)
-        s.map = DriveMap::fromSystem();
-    return *s.map;
-}
-
-void setDriveMap(const DriveMap& map)
-{
-    state().map = map;
-    state().drive.reset();
-    state().current.reset();
-}
-
-QString hostPath(const QString& pathIn)
-{
-    if (pathIn.isEmpty())
-        return {};
-    QString path = pathIn;
-    // StartDir is the current directory lower-cased: a path built on it names that directory
-    // in its own case, not a sibling whose name differs only in case.
-    if (const auto& current = state().current) {
-        const QString& dos = *current;
-        if (path.startsWith(dos, Qt::CaseInsensitive) &&
-            (path.size() == dos.size() || dos.endsWith(u'\\') || dos.endsWith(u'/') ||
-             path[dos.size()] == u'\\' || path[dos.size()] == u'/'))
-            path = dos + path.mid(dos.size());
-    }
-
-    // First the names alone, as DOS reads them; the file system is asked afterwards.
-    QString base;
-    QStringList names;
-    qsizetype known = 0;  // leading names already known to be real (the current directory)
-    std::shared_ptr<const IsoImage> image;
+    Parsed out;
     QStringView rest(path);
     if (path.size() >= 2 && path[1] == u':' && isDriveLetter(path[0])) {
-        base = driveMap().root(path[0]);
-        image = driveMap().image(path[0]);
-        if (base.isEmpty() || (driveMap().isImage(path[0]) && !image))
-            return {};
+        out.drive = path[0].toUpper();
         rest = rest.mid(2);
-    } else {
-        base = QStringLiteral("/");
-        if (path[0] != u'/' && path[0] != u'\\') {
-            names = QDir::currentPath().split(u'/', Qt::SkipEmptyParts);
-            known = names.size();
-        }
+    } else if (path[0] != u'/' && path[0] != u'\\') {
+        out.names = workingDirectory.path().split(u'/', Qt::SkipEmptyParts);
+        out.known = out.names.size();
     }
     qsizetype start = 0;
     while (start <= rest.size()) {
@@ -399,58 +44,126 @@ QString hostPath(const QString& pathIn)
         if (part.isEmpty() || part == u".")
             continue;
         if (part == u"..") {
-            if (!names.isEmpty())
-                names.removeLast();
-            known = std::min(known, names.size());
+            if (!out.names.isEmpty())
+                out.names.removeLast();
+            out.known = std::min(out.known, out.names.size());
             continue;
         }
-        QString name = stripTrailing(part);
+        QString name = stripTrailingBlanksAndDots(part);
         if (!name.isEmpty())
-            names.append(std::move(name));
+            out.names.append(std::move(name));
     }
-
-    if (image)
-        return imageHostPath(*image, base, names);
-
-    QString current = base;
-    for (qsizetype i = 0; i < known; ++i)
-        appendName(current, names[i]);
-    QString whole = current;
-    for (qsizetype i = known; i < names.size(); ++i)
-        appendName(whole, names[i]);
-    // The usual case, every name exact: one stat, no listing.
-    if (!whole.contains(QChar(u'\0')) && exists(whole))
-        return whole;
-
-    bool real = true;  // current names an entry that exists
-    for (qsizetype i = known; i < names.size(); ++i) {
-        QString& name = names[i];
-        if (real) {
-            // No file system holds a NUL in a name; asking would cut the name short.
-            if (name.contains(QChar(u'\0'))) {
-                real = false;
-            } else if (!exists(child(current, name))) {
-                if (std::optional<QString> found = findEntry(current, name))
-                    name = *found;
-                else
-                    real = false;
-            }
-        }
-        appendName(current, name);
-    }
-    return current;
+    return out;
 }
 
-QString dosPath(const QString& host)
+// The working directory as a drive and its names in their own case.
+struct Place {
+    QChar drive;
+    QStringList names;
+};
+
+Place placeOf(const HostPath& directory, const DriveMap& map)
+{
+    const QString dos = dosPath(directory, map).text();
+    if (dos.size() >= 3 && dos[1] == u':' && dos[2] == u'\\')
+        return {dos[0], dos.mid(3).split(u'\\', Qt::SkipEmptyParts)};
+    return {QChar(), dos.split(u'/', Qt::SkipEmptyParts)};
+}
+
+// A path that begins with the working directory written in another case names that directory.
+void keepOwnCase(Parsed& path, const Place& own)
+{
+    if (path.drive != own.drive || path.names.size() < own.names.size())
+        return;
+    for (qsizetype i = 0; i < own.names.size(); ++i) {
+        if (stripTrailingBlanksAndDots(own.names[i]).compare(path.names[i], Qt::CaseInsensitive) != 0)
+            return;
+    }
+    std::copy(own.names.begin(), own.names.end(), path.names.begin());
+}
+
+std::optional<Location> locateFrom(const DosPath& path, const DriveMap& map,
+                                   const HostPath& workingDirectory, const Place& own)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    Parsed parsed = parse(path.text(), workingDirectory);
+    std::shared_ptr<const CdSource> source;
+    if (parsed.drive.isNull()) {
+        static const auto host = std::make_shared<const DirectoryTree>(HostPath(QStringLiteral("/")));
+        source = host;
+    } else {
+        source = map.source(parsed.drive);
+        if (!source)
+            return std::nullopt;
+    }
+    keepOwnCase(parsed, own);
+    return Location(parsed.drive, source, source->resolve(std::move(parsed.names), parsed.known));
+}
+
+QString absoluteClean(const QString& p)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(p) ? p : QDir::current().absoluteFilePath(p));
+}
+
+} // namespace
+
+Location::Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names)
+    : m_drive(drive), m_source(std::move(source)), m_names(std::move(names))
+{
+}
+
+DosPath Location::dosPath() const
+{
+    if (m_drive.isNull())
+        return DosPath(u'/' + m_names.join(u'/'));
+    return DosPath(QString(m_drive) + QStringLiteral(":\\") + m_names.join(u'\\'));
+}
+
+std::optional<Location> locate(const DosPath& path, const DriveMap& map, const HostPath& workingDirectory)
+{
+    return locateFrom(path, map, workingDirectory, placeOf(workingDirectory, map));
+}
+
+std::optional<Location> locate(const DosPath& path)
+{
+    // Finding the working directory's DOS form asks the file system about every drive's
+    // root; it is asked again only when the directory or the map has changed.
+    struct Own {
+        QString directory;
+        quint64 generation = 0;
+        Place place;
+    };
+    thread_local std::optional<Own> own;
+    const HostPath working(QDir::currentPath());
+    const DriveMap& map = driveMap();
+    if (!own || own->directory != working.path() || own->generation != driveMapGeneration())
+        own = Own{working.path(), driveMapGeneration(), placeOf(working, map)};
+    return locateFrom(path, map, working, own->place);
+}
+
+std::optional<HostPath> hostPath(const DosPath& path)
+{
+    const std::optional<Location> at = locate(path);
+    if (!at)
+        return std::nullopt;
+    return at->hostPath();
+}
+
+DosPath dosPath(const HostPath& host, const DriveMap& map)
 {
     if (host.isEmpty())
-        return host;
-    const QString p = absoluteClean(host);
+        return DosPath();
+    const QString p = absoluteClean(host.path());
     QChar letter;
     qsizetype best = -1;
-    for (const auto& [drive, root] : driveMap().entries()) {
+    for (const auto& [drive, entry] : map.entries()) {
+        const std::shared_ptr<const CdSource> source = map.source(drive);
+        const std::optional<HostPath> root = source ? source->hostPath({}) : std::nullopt;
+        if (!root)
+            continue;  // an image holds no host path
         // The current directory comes back with links resolved; match the root both ways.
-        for (const QString& r : {root, QFileInfo(root).canonicalFilePath()}) {
+        for (const QString& r : {root->path(), QFileInfo(root->path()).canonicalFilePath()}) {
             if (r.isEmpty() || r.size() <= best || !p.startsWith(r))
                 continue;
             if (p.size() == r.size() || r.endsWith(u'/') || p[r.size()] == u'/') {
@@ -460,50 +173,16 @@ QString dosPath(const QString& host)
         }
     }
     if (best < 0)
-        return host;
+        return DosPath(host.path());
     QString tail = p.mid(best);
     while (tail.startsWith(u'/'))
         tail.remove(0, 1);
     tail.replace(u'/', u'\\');
-    return QString(letter) + QStringLiteral(":\\") + tail;
+    return DosPath(QString(letter) + QStringLiteral(":\\") + tail);
 }
 
-QString currentDirectory()
-{
-    QString dos = dosPath(QDir::currentPath());
-    qsizetype n = dos.size();
-    while (n > 0 && dos[n - 1] == u' ')
-        --n;
-    state().current = dos.left(n);
-    return dos;
-}
+DosPath dosPath(const HostPath& host) { return dosPath(host, driveMap()); }
 
-bool driveAvailable(QChar letter)
-{
-    if (driveMap().isImage(letter))
-        return driveMap().image(letter) != nullptr;
-    const QString root = driveMap().root(letter);
-    return !root.isEmpty() && isDirectory(root);
-}
-
-QChar currentDrive()
-{
-    State& s = state();
-    if (!s.drive) {
-        const QString here = currentDirectory();
-        const bool onDrive = here.size() >= 3 && isDriveLetter(here[0]) && here[1] == u':' &&
-                             here[2] == u'\\';
-        s.drive = onDrive ? here[0].toUpper() : QChar(u'C');
-    }
-    return *s.drive;
-}
-
-bool setCurrentDrive(QChar letter)
-{
-    if (!isDriveLetter(letter) || !driveAvailable(letter))
-        return false;
-    state().drive = letter.toUpper();
-    return true;
-}
+DosPath currentDirectory() { return dosPath(HostPath(QDir::currentPath())); }
 
 } // namespace files

@@ -1,78 +1,70 @@
 #pragma once
+// DOS paths read against the drive map: where a path the program built lies, and the DOS form
+// of a host path for display.
+#include "files/cd_source.h"
+#include "files/drive_map.h"
+#include "files/paths.h"
+
 #include <QChar>
-#include <QString>
-#include <map>
+#include <QStringList>
+
 #include <memory>
+#include <optional>
 
 namespace files {
 
-class IsoImage;
-
-// Which host directory each DOS drive letter stands for (upper-case letters).
-class DriveMap {
+// A place that a DOS path names: a drive (or, off every drive, the host's own file system) and
+// the names below its root. Each name that exists is the entry's own name; the rest are kept
+// as written, so a place may also name a file yet to be made.
+class Location {
 public:
-    // The user's drives.conf, the Wine prefix's dosdevices, mounted CD file systems.
-    // On Windows every existing drive stands for itself.
-    static DriveMap fromSystem();
-    struct Sources {
-        QString drivesConf;  // path of drives.conf ("" = none)
-        QString dosdevices;  // path of a Wine prefix's dosdevices folder ("" = none)
-        QString mounts;      // path of a mounts table such as /proc/self/mounts ("" = none)
-    };
-    // The first source that names a letter keeps it. drives.conf: "D=/media/cdrom", one letter
-    // a line, blanks around allowed, "~" for the home directory, "#" at the start of a line or
-    // after a blank starts a comment; lines that are not of that form, or name a relative
-    // path, are ignored; a line naming a file rather than a directory names an ISO 9660
-    // image (setImage). dosdevices: links "c:" (device entries "d::" are ignored). Mounts:
-    // iso9660 and udf mount points not yet a root, lettered from D: on over the free letters.
-    static DriveMap fromSources(const Sources& sources);
+    Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names);
 
-    // Roots are kept absolute and cleaned; an empty root removes the letter, a letter outside
-    // A-Z is ignored.
-    void set(QChar letter, const QString& hostRoot);
-    QString root(QChar letter) const;  // "" when the letter has no entry
-    bool has(QChar letter) const;
-    const std::map<QChar, QString>& entries() const { return m_roots; }
+    QChar drive() const { return m_drive; }  // null off every drive
+    const QStringList& names() const { return m_names; }
+    // "D:\OVERVIEW\TOOL.TXT"; off every drive the host path.
+    DosPath dosPath() const;
+    // Where the place lies on the host's file system; nullopt inside an image.
+    std::optional<HostPath> hostPath() const { return m_source->hostPath(m_names); }
 
-    // An ISO 9660 image file as the drive, opened here once and shared by every copy of the
-    // map; root() is then the image file. A file that is no readable image leaves the drive
-    // unavailable, as an unmapped one, and says so in one line on standard error; false then.
-    bool setImage(QChar letter, const QString& imageFile);
-    bool isImage(QChar letter) const;  // the letter names an image file, readable or not
-    // Null unless the letter is an image drive whose image could be read.
-    std::shared_ptr<const IsoImage> image(QChar letter) const;
+    EntryKind kind() const { return m_source->kind(m_names); }
+    std::unique_ptr<QIODevice> open() const { return m_source->open(m_names); }
+    std::optional<QByteArray> read(qint64 limit, ReadFailure* failure = nullptr) const
+    {
+        return m_source->read(m_names, limit, failure);
+    }
+    std::optional<std::vector<DirEntry>> list() const { return m_source->list(m_names); }
+    std::optional<HostPath> handOver() const { return m_source->handOver(m_names); }
+    std::optional<HostPath> handOverWithDirectory() const { return m_source->handOverWithDirectory(m_names); }
+    std::unique_ptr<QFile> openForCopy() const { return m_source->openForCopy(m_names); }
 
 private:
-    std::map<QChar, QString> m_roots;
-    std::map<QChar, std::shared_ptr<const IsoImage>> m_images;  // null: an unreadable image
+    QChar m_drive;
+    std::shared_ptr<const CdSource> m_source;
+    QStringList m_names;
 };
 
-// The map the whole program uses; built from the system on first use.
-const DriveMap& driveMap();
-// Replaces the map; the current drive starts again from the current directory.
-void setDriveMap(const DriveMap& map);
+// Where a DOS path lies; nullopt when it names a drive with no entry, or one whose image could
+// not be read. "X:name" is read from the drive's root, '\' and '/' both separate names, "."
+// is nothing and ".." never climbs above a drive's root; trailing blanks and dots of a name
+// are not part of it. A path without a drive letter is a host path, relative ones below the
+// working directory. The working directory names itself in its own case even in a path that
+// writes it in another (StartDir is lower-cased), rather than a sibling whose name differs
+// only in case. The answer depends on nothing but the arguments and the file system.
+std::optional<Location> locate(const DosPath& path, const DriveMap& map, const HostPath& workingDirectory);
+// The same with the program's drive map and the process's current directory.
+std::optional<Location> locate(const DosPath& path);
 
-// A DOS path ("D:\overview\abc.txt"), or a host path where '\' reads as '/', as a host path.
-// Each component that exists is matched exactly first, then without case; trailing blanks and
-// dots of a component are not part of its name. Components that do not exist are kept as
-// written, so the result also names files yet to be made. Empty when the drive has no entry.
-// "X:name" is read from the drive's root; ".." never climbs above a drive's root. Relative
-// host paths come back absolute. On an image drive the result is the image file's path followed
-// by the names inside the image (see file_access.h), empty when the image could not be read.
-QString hostPath(const QString& path);
+// Where a DOS path lies on the host's file system: on a directory drive or off every drive.
+// Nullopt on a drive with no entry and on an image drive.
+std::optional<HostPath> hostPath(const DosPath& path);
 
-// A host path in its DOS form where a drive's root holds it, otherwise unchanged.
-QString dosPath(const QString& host);
+// A host path in its DOS form where a directory drive's root holds it (the longest root wins),
+// otherwise the host path itself.
+DosPath dosPath(const HostPath& host);
+DosPath dosPath(const HostPath& host, const DriveMap& map);
 
 // The process's current directory in DOS form where a drive holds it.
-QString currentDirectory();
-
-// The letter has an entry whose root is an existing directory, or a readable image.
-bool driveAvailable(QChar letter);
-
-// The current drive of the destination check (upper case): at start the drive of the current
-// directory, else C. Setting an unavailable drive fails and keeps the old one.
-QChar currentDrive();
-bool setCurrentDrive(QChar letter);
+DosPath currentDirectory();
 
 } // namespace files

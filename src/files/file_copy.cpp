@@ -1,7 +1,6 @@
 #include "files/file_copy.h"
 
-#include "files/file_access.h"
-
+#include "files/dos_path.h"
 #include "files/regular_file.h"
 
 #include <QDir>
@@ -24,21 +23,6 @@
 
 namespace files {
 namespace {
-
-// As the path layer reads a name: trailing blanks and dots are not part of it.
-QString stripTrailing(const QString& name)
-{
-    qsizetype n = name.size();
-    while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
-        --n;
-    return name.left(n);
-}
-
-bool isOneComponent(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(u'\0'));
-}
 
 #ifndef Q_OS_WIN
 
@@ -161,14 +145,14 @@ NewFile copyAsNewFile(int in, int dir, const char* target)
 
 } // namespace
 
-bool isDirectory(const QString& hostPath)
+bool isDirectory(const HostPath& path)
 {
-    return !hostPath.isEmpty() && QFileInfo(hostPath).isDir();
+    return !path.isEmpty() && QFileInfo(path.path()).isDir();
 }
 
-bool makeDirectory(const QString& hostPath)
+bool makeDirectory(const HostPath& path)
 {
-    return !hostPath.isEmpty() && QDir().mkdir(hostPath);
+    return !path.isEmpty() && QDir().mkdir(path.path());
 }
 
 CopyTarget::~CopyTarget()
@@ -179,51 +163,26 @@ CopyTarget::~CopyTarget()
 #endif
 }
 
-CopyTarget::CopyTarget(const QString& hostDirectory) : m_dir(hostDirectory)
+CopyTarget::CopyTarget(const HostPath& directory) : m_dir(directory.path())
 {
+    if (m_dir.isEmpty())
+        return;
     const QStringList names =
-        QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                              QDir::Name);
-    // Sorted, so the lowest of several candidates wins, as the path layer chooses.
+        QDir(m_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : names)
-        remember(entry);
+        m_names.add(entry);
 }
 
-void CopyTarget::remember(const QString& entry)
+bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
 {
-    const QString key = stripTrailing(entry);
-    auto keep = [&entry](QHash<QString, QString>& map, const QString& k) {
-        auto it = map.find(k);
-        if (it == map.end())
-            map.insert(k, entry);
-        else if (entry < *it)
-            *it = entry;
-    };
-    keep(m_exact, key);
-    keep(m_folded, key.toCaseFolded());
-}
-
-QString CopyTarget::existingName(const QString& name) const
-{
-    if (const auto it = m_exact.constFind(name); it != m_exact.cend())
-        return *it;
-    if (const auto it = m_folded.constFind(name.toCaseFolded()); it != m_folded.cend())
-        return *it;
-    return {};
-}
-
-bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
-{
-    const QString name = stripTrailing(rawName);
-    if (m_dir.isEmpty() || !isOneComponent(name))
+    const QString name = stripTrailingBlanksAndDots(rawName);
+    if (m_dir.isEmpty() || !isSingleName(name))
         return false;
-    // A file inside a CD image is copied from its private copy, which is a regular file the
-    // kernel can copy from like any other.
-    const QString source = isInImage(sourceHostPath) ? materialise(sourceHostPath) : sourceHostPath;
-    const std::unique_ptr<QFile> in = openRegularFile(source);
+    const std::optional<Location> from = locate(source);
+    const std::unique_ptr<QFile> in = from ? from->openForCopy() : nullptr;
     if (!in)
         return false;
-    const QString existing = existingName(name);
+    const QString existing = m_names.find(name).value_or(QString());
     const QString finalName = existing.isEmpty() ? name : existing;
 
 #ifdef Q_OS_WIN
@@ -270,7 +229,7 @@ bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
     if (!replacing) {
         switch (copyAsNewFile(in->handle(), dir, target.constData())) {
         case NewFile::Copied:
-            remember(finalName);
+            m_names.add(finalName);
             return true;
         case NewFile::Failed:
             return false;
@@ -305,7 +264,7 @@ bool CopyTarget::copyIn(const QString& sourceHostPath, const QString& rawName)
         return false;
     }
 #endif
-    remember(finalName);
+    m_names.add(finalName);
     return true;
 }
 

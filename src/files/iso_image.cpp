@@ -36,23 +36,9 @@ QString plainName(const char* raw)
     return name;
 }
 
-bool usableName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
-           !name.contains(u'\\') && !name.contains(QChar(u'\0'));
-}
-
 } // namespace
 
-QString stripTrailingBlanksAndDots(QStringView name)
-{
-    qsizetype n = name.size();
-    while (n > 0 && (name[n - 1] == u' ' || name[n - 1] == u'.'))
-        --n;
-    return name.left(n).toString();
-}
-
-std::shared_ptr<IsoImage> IsoImage::open(const QString& hostPath, QString* why)
+std::shared_ptr<IsoImage> IsoImage::open(const HostPath& file, QString* why)
 {
     auto fail = [why](const char* text) -> std::shared_ptr<IsoImage> {
         if (why)
@@ -61,8 +47,7 @@ std::shared_ptr<IsoImage> IsoImage::open(const QString& hostPath, QString* why)
     };
     silenceLibcdio();
     std::shared_ptr<IsoImage> image(new IsoImage);
-    image->m_fileName = hostPath;
-    image->m_file = openRegularFile(hostPath);
+    image->m_file = openRegularFile(file);
     if (!image->m_file)
         return fail("cannot be read");
     image->m_imageSize = image->m_file->size();
@@ -74,7 +59,7 @@ std::shared_ptr<IsoImage> IsoImage::open(const QString& hostPath, QString* why)
     image->m_iso = iso9660_open_ext(name.constData(), ISO_EXTENSION_ALL);
     if (!image->m_iso)
 #endif
-        image->m_iso = iso9660_open_ext(QFile::encodeName(hostPath).constData(), ISO_EXTENSION_ALL);
+        image->m_iso = iso9660_open_ext(QFile::encodeName(file.path()).constData(), ISO_EXTENSION_ALL);
     if (!image->m_iso)
         return fail("is no ISO 9660 image");
     iso9660_pvd_t pvd;
@@ -153,16 +138,21 @@ IsoImage::Listing IsoImage::list(const Entry& dir) const
     if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
         return nullptr;
     std::lock_guard lock(m_mutex);
-    const auto cached = m_listings.find(dir.rawPath);
-    if (cached != m_listings.end())
+    return directory(dir).entries;
+}
+
+const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
+{
+    const auto cached = m_directories.find(dir.rawPath);
+    if (cached != m_directories.end())
         return cached->second;
 
-    Listing& listing = m_listings[dir.rawPath];
+    Directory& made = m_directories[dir.rawPath];
     if (!recordsSound(dir))
-        return listing;
+        return made;
     CdioISO9660FileList_t* records = iso9660_ifs_readdir(m_iso, dir.rawPath.constData());
     if (!records)
-        return listing;
+        return made;
     const bool joliet = iso9660_ifs_get_joliet_level(m_iso) != 0;
     std::vector<Entry> entries;
     std::set<QByteArray> rawSeen;
@@ -184,7 +174,7 @@ IsoImage::Listing IsoImage::list(const Entry& dir) const
         else
             name = plainName(st->filename);
         const bool isDir = st->type == iso9660_stat_s::_STAT_DIR;
-        if (!usableName(name) || !shown.insert(name).second)
+        if (!isSingleName(name) || !shown.insert(name).second)
             continue;
         if (!inImage(quint32(st->lsn), st->size) || (isDir && st->size > kMaxDirectoryBytes))
             continue;
@@ -197,48 +187,25 @@ IsoImage::Listing IsoImage::list(const Entry& dir) const
     iso9660_filelist_free(records);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    listing = std::make_shared<const std::vector<Entry>>(std::move(entries));
-    return listing;
+    for (const Entry& e : entries)
+        made.names.add(e.name);
+    made.entries = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    return made;
 }
 
 std::optional<IsoImage::Entry> IsoImage::find(const Entry& dir, const QString& name) const
 {
-    const auto entries = list(dir);
-    if (!entries)
+    if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
         return std::nullopt;
-    const QString wanted = stripTrailingBlanksAndDots(name);
-    const Entry* folded = nullptr;
-    // Sorted by name, so the first match of each kind is the lowest.
-    for (const Entry& e : *entries) {
-        const QString key = stripTrailingBlanksAndDots(e.name);
-        if (key == wanted)
-            return e;
-        if (!folded && key.compare(wanted, Qt::CaseInsensitive) == 0)
-            folded = &e;
-    }
-    if (folded)
-        return *folded;
-    return std::nullopt;
-}
-
-std::optional<IsoImage::Entry> IsoImage::lookup(QStringView path) const
-{
-    Entry at = m_root;
-    qsizetype start = 0;
-    while (start <= path.size()) {
-        qsizetype end = start;
-        while (end < path.size() && path[end] != u'/' && path[end] != u'\\')
-            ++end;
-        const QStringView part = path.mid(start, end - start);
-        start = end + 1;
-        if (part.isEmpty() || part == u".")
-            continue;
-        std::optional<Entry> next = find(at, part.toString());
-        if (!next)
-            return std::nullopt;
-        at = std::move(*next);
-    }
-    return at;
+    std::lock_guard lock(m_mutex);
+    const Directory& d = directory(dir);
+    const std::optional<QString> found = d.names.find(name);
+    if (!d.entries || !found)
+        return std::nullopt;
+    // Names in a listing are unique and sorted.
+    const auto it = std::lower_bound(d.entries->begin(), d.entries->end(), *found,
+                                     [](const Entry& e, const QString& n) { return e.name < n; });
+    return *it;
 }
 
 qint64 IsoImage::read(const Entry& file, qint64 offset, char* data, qint64 len) const

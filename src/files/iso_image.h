@@ -3,6 +3,9 @@
 // its extent when asked for, never unpacked. Names are the ones a mounted CD shows: Joliet or
 // Rock Ridge names when the image has them, otherwise the plain ISO 9660 names without their
 // ";1" version and without the dot of a name that has no extension.
+#include "files/dos_name.h"
+#include "files/paths.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -31,12 +34,11 @@ public:
 
     // Null when the file is no readable ISO 9660 image (not a regular file, no volume
     // descriptor, truncated, a root directory outside the image); *why then says what is wrong.
-    static std::shared_ptr<IsoImage> open(const QString& hostPath, QString* why = nullptr);
+    static std::shared_ptr<IsoImage> open(const HostPath& file, QString* why = nullptr);
     ~IsoImage();
     IsoImage(const IsoImage&) = delete;
     IsoImage& operator=(const IsoImage&) = delete;
 
-    QString fileName() const { return m_fileName; }
     qint64 imageSize() const { return m_imageSize; }
     const Entry& root() const { return m_root; }
 
@@ -46,13 +48,8 @@ public:
     using Listing = std::shared_ptr<const std::vector<Entry>>;
     Listing list(const Entry& dir) const;
 
-    // The entry of dir that a DOS name stands for: trailing blanks and dots are no part of a
-    // name; an exact match first, then one without case, ties to the lowest name.
+    // The entry of dir that a DOS name stands for (dos_name.h).
     std::optional<Entry> find(const Entry& dir, const QString& name) const;
-
-    // The entry at a path of names below the root, '/' or '\' separated, each found as find()
-    // does; "" is the root.
-    std::optional<Entry> lookup(QStringView path) const;
 
     // Up to len bytes of a file from offset; -1 when the file cannot be read.
     qint64 read(const Entry& file, qint64 offset, char* data, qint64 len) const;
@@ -65,16 +62,17 @@ private:
     bool inImage(quint32 lsn, quint32 size) const;
     bool recordsSound(const Entry& dir) const;
 
-    QString m_fileName;
     std::unique_ptr<QFile> m_file;  // the image's data, read by extent
     iso9660_t* m_iso = nullptr;     // libiso9660 over the same file, for the directory records
     qint64 m_imageSize = 0;
     Entry m_root;
     mutable std::mutex m_mutex;  // libiso9660 and the file position are shared by every reader
-    mutable std::map<QByteArray, Listing> m_listings;
+    struct Directory {
+        Listing entries;
+        DosNameIndex names;
+    };
+    const Directory& directory(const Entry& dir) const;  // the caller holds the lock
+    mutable std::map<QByteArray, Directory> m_directories;
 };
-
-// DOS drops trailing blanks and dots from a name.
-QString stripTrailingBlanksAndDots(QStringView name);
 
 } // namespace files

@@ -6,15 +6,15 @@
 
 namespace files {
 
-QString programFilePath(const QString& name)
+HostPath programFilePath(const QString& name)
 {
     if (!QCoreApplication::instance())
-        return QString();
+        return HostPath();
     const QDir here(QCoreApplication::applicationDirPath());
     const QString beside = here.filePath(name);
     if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + name));
+        return HostPath(beside);
+    return HostPath(QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + name)));
 }
 
 } // namespace files

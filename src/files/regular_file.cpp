@@ -13,8 +13,9 @@
 
 namespace files {
 
-std::unique_ptr<QFile> openRegularFile(const QString& hostPath)
+std::unique_ptr<QFile> openRegularFile(const HostPath& path)
 {
+    const QString& hostPath = path.path();
     // No file system holds a NUL in a name; the system would open the name before it.
     if (hostPath.isEmpty() || hostPath.contains(QChar(u'\0')))
         return nullptr;
@@ -49,7 +50,7 @@ std::unique_ptr<QFile> openRegularFile(const QString& hostPath)
     return file;
 }
 
-std::optional<QByteArray> readRegularFile(const QString& hostPath, qint64 limit, ReadFailure* failure)
+std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit, ReadFailure* failure)
 {
     auto fail = [failure](ReadFailure why) -> std::optional<QByteArray> {
         if (failure)
@@ -58,7 +59,7 @@ std::optional<QByteArray> readRegularFile(const QString& hostPath, qint64 limit,
     };
     if (failure)
         *failure = ReadFailure::None;
-    const std::unique_ptr<QFile> file = openRegularFile(hostPath);
+    const std::unique_ptr<QFile> file = openRegularFile(path);
     if (!file)
         return fail(ReadFailure::NotReadable);
     const qint64 reported = file->size();

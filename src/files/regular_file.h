@@ -2,6 +2,8 @@
 // Opening files whose names come from outside (the CD, the catalogue, the configuration):
 // only regular files, and never a wait. A pipe, a device, a socket or a directory under such
 // a name is a file that cannot be read.
+#include "files/paths.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -13,16 +15,16 @@ namespace files {
 
 enum class ReadFailure { None, NotReadable, TooLarge };
 
-// A host path opened read-only if, once opened, it is a regular file. Opening never blocks
+// A file opened read-only if, once opened, it is a regular file. Opening never blocks
 // (a FIFO without a writer opens at once and is then refused), and the type is checked on
 // what was opened, so nothing can swap the file in between. Null when it cannot be opened
 // or is not a regular file.
-std::unique_ptr<QFile> openRegularFile(const QString& hostPath);
+std::unique_ptr<QFile> openRegularFile(const HostPath& path);
 
 // The whole content of a regular file, read to the end of its data rather than to the size
 // the file system reports (files in /proc report 0). Nullopt when it cannot be read, or
 // when it holds more than `limit` bytes (then *failure is TooLarge).
-std::optional<QByteArray> readRegularFile(const QString& hostPath, qint64 limit,
+std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit,
                                           ReadFailure* failure = nullptr);
 
 } // namespace files

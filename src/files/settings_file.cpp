@@ -13,15 +13,15 @@ namespace {
 constexpr qint64 kMaxSettingsBytes = 64 * 1024;
 } // namespace
 
-QString SettingsFile::defaultPath()
+HostPath SettingsFile::defaultPath()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/tarvolin/settings.ini");
+    return HostPath(config + QStringLiteral("/tarvolin/settings.ini"));
 }
 
-SettingsFile SettingsFile::load(const QString& path)
+SettingsFile SettingsFile::load(const HostPath& path)
 {
     SettingsFile out;
     const auto bytes = readRegularFile(path, kMaxSettingsBytes);
@@ -47,9 +47,9 @@ SettingsFile SettingsFile::load(const QString& path)
     return out;
 }
 
-bool SettingsFile::save(const QString& path) const
+bool SettingsFile::save(const HostPath& path) const
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(path.path()).absolutePath()))
         return false;
     std::map<QString, std::map<QString, QString>> groups;
     for (const auto& [key, value] : m_values) {
@@ -65,7 +65,7 @@ bool SettingsFile::save(const QString& path) const
             out += name.toUtf8() + '=' + value.toUtf8() + '\n';
     }
     // Written aside and renamed into place: a crash never leaves half a file.
-    QSaveFile file(path);
+    QSaveFile file(path.path());
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(out);

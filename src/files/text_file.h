@@ -1,4 +1,6 @@
 #pragma once
+#include "files/paths.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,9 +10,6 @@ namespace files {
 // desktop that stops answering while a text box lays out hundreds of megabytes.
 constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
 
-QString decodeWindows1252(const QByteArray& bytes);
-QByteArray encodeWindows1252(const QString& text);
-
 enum class TextRead { Ok, Missing, TooLarge };
 
 struct TextFile {
@@ -18,10 +17,10 @@ struct TextFile {
     QString text;
 };
 
-// Reads a Windows-1252 text file (a DOS or host path) and assembles it the way the document
+// Reads a Windows-1252 text file on the CD or the disk and assembles it the way the document
 // box shows it: every line preceded by CR LF, nothing after the last line. Lines end at CR LF,
 // LF or a lone CR; a file without lines gives "". A Ctrl-Z closing the file is not part of it.
-TextFile readAssembledText(const QString& path);
+TextFile readAssembledText(const DosPath& path);
 
 // The same assembly straight from Windows-1252 bytes.
 QString assembleWindows1252(const QByteArray& bytes);

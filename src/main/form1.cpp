@@ -158,7 +158,7 @@ void Form1::Form_Load()
 {
     // In this order. Only ReadConfig speaks of a failure; any other step that fails leaves its
     // part empty (no sound, no catalogue, no list) and the next one runs.
-    StartDir = rtrim(files::currentDirectory()).toLower();
+    StartDir = rtrim(files::currentDirectory().text()).toLower();
     m_splash = new Form3();
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     m_splash->show();
@@ -295,7 +295,7 @@ void Form1::List1_Click()
     // An unreadable overview is no error worth a box: the text box says so instead.
     files::TextFile file;
     if (!overview.isEmpty())
-        file = files::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
+        file = files::readAssembledText(files::DosPath(CdRoot + kOverviewDir + overview + kTextExt));
     setText6(file.status == files::TextRead::Ok
                  ? file.text
                  : QStringLiteral("\r\nSorry, no overview available."));
@@ -320,7 +320,7 @@ void Form1::setText6(const QString& value)
 
 std::optional<QString> Form1::readDocument(const QString& name)
 {
-    const auto file = files::readAssembledText(CdRoot + name + kTextExt);
+    const auto file = files::readAssembledText(files::DosPath(CdRoot + name + kTextExt));
     switch (file.status) {
     case files::TextRead::Ok:
         return file.text;
@@ -403,7 +403,7 @@ void Form1::Command3D4_Click()
     delete m_form6;
     m_form6 = new Form6(this);
     m_form6->ui.Text1->setText(QString());
-    m_form6->ui.Text1->setText((InstallDir + UtilityDir).toUpper());
+    m_form6->ui.Text1->setText(Form6::defaultDestination());
     m_form6->setFileListPath(CdRoot + kUtilityDir + UtilityDir);
     m_form6->setFileListPattern(QStringLiteral("*.*"));
     const int outcome = m_form6->exec();

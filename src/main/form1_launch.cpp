@@ -37,7 +37,7 @@ bool Form1::openHelpText(const QString& name)
 {
     const QString path = CdRoot + name;
     // Opened and closed at once: this only proves the file can be read, on disk or in an image.
-    if (!files::openForReading(path))
+    if (!files::openForReading(files::DosPath(path)))
         return false;
     return platform::programs().shell(QStringLiteral("notepad ") + path, kNormalFocus);
 }

@@ -83,7 +83,7 @@ void Form1::applyReadingLook()
 
 void Form1::saveReadingLook()
 {
-    const QString path = files::SettingsFile::defaultPath();
+    const files::HostPath path = files::SettingsFile::defaultPath();
     auto settings = files::SettingsFile::load(path);
     settings.setValue(kSizeKey, QString::number(m_textPoints));
     settings.setValue(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));

@@ -13,8 +13,9 @@ void Form1::readCatalogueEarly()
     // The file and record source that step 5 of Form_Load names, found as it finds them. Only
     // where the configuration reads cleanly: when ReadConfig has a failure to report, the user
     // reads it first, and the catalogue is opened after that, where it always was.
-    const QString startDir = rtrim(files::currentDirectory()).toLower();
+    const QString startDir = rtrim(files::currentDirectory().text()).toLower();
     const std::optional<QString> installDir = configuredInstallDir(startDir);
     if (installDir)
-        catalogue::startEarlyRead(files::hostPath(*installDir + kDatabaseFile), kTable);
+        if (const auto host = files::hostPath(files::DosPath(*installDir + kDatabaseFile)))
+            catalogue::startEarlyRead(*host, kTable);
 }

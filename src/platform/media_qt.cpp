@@ -150,7 +150,7 @@ private:
 sound::StartFunction soundStart()
 {
     static const sound::StartFunction start = [] {
-        QLibrary module(files::programFilePath(QLatin1StringView(sound::kModuleName)));
+        QLibrary module(files::programFilePath(QLatin1StringView(sound::kModuleName)).path());
         module.setLoadHints(QLibrary::PreventUnloadHint);
         return reinterpret_cast<sound::StartFunction>(module.resolve(sound::kStartSymbol));
     }();
@@ -199,7 +199,7 @@ bool QtMedia::mciExecute(const QString& command)
         path = path.mid(1, path.size() - 2);
     // On disk only a regular file is opened, without waiting; inside a CD image the file is
     // read in place.
-    std::unique_ptr<QIODevice> file = files::openForReading(path);
+    std::unique_ptr<QIODevice> file = files::openForReading(files::DosPath(path));
     if (!file)
         return false;
     const std::optional<WavLayout> layout = readLayout(*file);

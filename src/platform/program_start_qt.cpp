@@ -1,7 +1,6 @@
 #include "platform/program_start_qt.h"
 
 #include "files/dos_path.h"
-#include "files/file_access.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +19,13 @@ struct Launch {
     QString workingDirectory;  // "" = ours
 };
 
-// A DOS or host path as an existing file, on disk or inside a CD image, or "".
-QString existingFile(const QString& path)
+// A path of the command line as an existing file, on disk or inside a CD image.
+std::optional<files::Location> existingFile(const QString& path)
 {
-    const QString host = files::hostPath(path);
-    return files::entryKind(host) == files::EntryKind::File ? host : QString();
+    std::optional<files::Location> at = files::locate(files::DosPath(path));
+    if (!at || at->kind() != files::EntryKind::File)
+        return std::nullopt;
+    return at;
 }
 
 QString unquoted(QString s)
@@ -44,8 +45,8 @@ QString skipBlanks(const QString& s)
 
 std::optional<Launch> editor(const QString& document)
 {
-    const QString found = existingFile(unquoted(document));
-    if (found.isEmpty())
+    const std::optional<files::Location> found = existingFile(unquoted(document));
+    if (!found)
         return std::nullopt;
 #ifdef Q_OS_WIN
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("notepad"));
@@ -55,9 +56,10 @@ std::optional<Launch> editor(const QString& document)
     if (editor.isEmpty())
         return std::nullopt;
     // A file inside a CD image reaches the editor as a read-only copy of its own.
-    const QString file = files::materialise(found);
-    if (file.isEmpty())
+    const std::optional<files::HostPath> handed = found->handOver();
+    if (!handed)
         return std::nullopt;
+    const QString& file = handed->path();
 #ifdef Q_OS_WIN
     return Launch{editor, {QDir::toNativeSeparators(file)}, {}};
 #else
@@ -65,13 +67,14 @@ std::optional<Launch> editor(const QString& document)
 #endif
 }
 
-std::optional<Launch> program(const QString& found, const QString& argument)
+std::optional<Launch> program(const files::Location& found, const QString& argument)
 {
     QStringList arguments;
     if (!argument.isEmpty())
         arguments << argument;
 #ifndef Q_OS_WIN
-    const QString suffix = QFileInfo(found).suffix().toLower();
+    const QString name = found.names().isEmpty() ? QString() : found.names().last();
+    const QString suffix = QFileInfo(name).suffix().toLower();
     const bool dosProgram = suffix == u"exe" || suffix == u"com";
     // Looked for first: without wine nothing is copied out of an image for nothing.
     const QString wine = dosProgram ? QStandardPaths::findExecutable(QStringLiteral("wine")) : QString();
@@ -80,9 +83,10 @@ std::optional<Launch> program(const QString& found, const QString& argument)
 #endif
     // A program inside a CD image runs from a copy of its whole directory, so that it finds
     // the files beside it; on disk this is the program itself.
-    const QString host = files::materialiseWithDirectory(found);
-    if (host.isEmpty())
+    const std::optional<files::HostPath> handed = found.handOverWithDirectory();
+    if (!handed)
         return std::nullopt;
+    const QString& host = handed->path();
     const QFileInfo info(host);
     const QString dir = info.absolutePath();
 #ifdef Q_OS_WIN
@@ -110,16 +114,15 @@ std::optional<Launch> resolve(const QString& commandLine)
         const qsizetype close = line.indexOf(u'"', 1);
         if (close < 0)
             return std::nullopt;
-        const QString host = existingFile(line.mid(1, close - 1));
-        if (host.isEmpty())
+        const std::optional<files::Location> found = existingFile(line.mid(1, close - 1));
+        if (!found)
             return std::nullopt;
-        return program(host, skipBlanks(line.mid(close + 1)));
+        return program(*found, skipBlanks(line.mid(close + 1)));
     }
     // Longest first, so that "D:\My Games\setup.exe" is not read as "D:\My" with an argument.
     for (qsizetype end = line.size(); end > 0; end = line.lastIndexOf(u' ', end - 1)) {
-        const QString host = existingFile(line.left(end));
-        if (!host.isEmpty())
-            return program(host, skipBlanks(line.mid(end)));
+        if (const std::optional<files::Location> found = existingFile(line.left(end)))
+            return program(*found, skipBlanks(line.mid(end)));
     }
     return std::nullopt;
 }

@@ -49,8 +49,8 @@ Installation::Installation()
     root.mkpath(QStringLiteral("c/VELMARO"));
     root.mkpath(QStringLiteral("cd"));
     files::DriveMap map;
-    map.set(u'C', root.filePath(QStringLiteral("c")));
-    map.set(u'D', root.filePath(QStringLiteral("cd")));
+    map.set(u'C', files::HostPath(root.filePath(QStringLiteral("c"))));
+    map.set(u'D', files::HostPath(root.filePath(QStringLiteral("cd"))));
     files::setDriveMap(map);
     QDir::setCurrent(install());
 }

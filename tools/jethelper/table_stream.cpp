@@ -1,6 +1,7 @@
 #include "table_stream.h"
 
 #include "catalogue/jet_protocol.h"
+#include "files/windows_1252_table.h"
 
 #include <mdbtools.h>
 
@@ -24,12 +25,6 @@ constexpr int kOffsetMask = 0x1FFF;  // row offsets carry two flag bits above th
 // Windows-1252 leaves undefined stay the control characters they are.
 void fixWindows1252(std::string& s)
 {
-    static const char* const kHigh[32] = {
-        "\u20AC", nullptr,  "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021",
-        "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", nullptr,  "\u017D", nullptr,
-        nullptr,  "\u2018", "\u2019", "\u201C", "\u201D", "\u2022", "\u2013", "\u2014",
-        "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", nullptr,  "\u017E", "\u0178",
-    };
     if (s.find('\xC2') == std::string::npos)
         return;
     std::string out;
@@ -38,8 +33,16 @@ void fixWindows1252(std::string& s)
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == 0xC2 && i + 1 < s.size()) {
             const unsigned char n = static_cast<unsigned char>(s[i + 1]);
-            if (n >= 0x80 && n <= 0x9F && kHigh[n - 0x80]) {
-                out += kHigh[n - 0x80];
+            if (n >= 0x80 && n <= 0x9F && files::windows1252Assigned(n)) {
+                // Every one of them lies between U+0100 and U+FFFF: two or three UTF-8 bytes.
+                const char16_t u = files::windows1252ToUnicode(n);
+                if (u >= 0x800) {
+                    out += char(0xE0 | (u >> 12));
+                    out += char(0x80 | ((u >> 6) & 0x3F));
+                } else {
+                    out += char(0xC0 | (u >> 6));
+                }
+                out += char(0x80 | (u & 0x3F));
                 ++i;
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "samplegen.h"
 
+#include "files/windows_1252_table.h"
+
 #include <QMap>
 #include <cmath>
 #include <cstdint>
@@ -8,21 +10,13 @@ namespace samplegen {
 
 namespace {
 
-// Windows-1252 bytes 0x80 to 0x9F; 0 marks the five that are not assigned.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
+// The byte of a character; none for the five bytes the code page leaves unassigned.
 std::optional<char> windows1252(char16_t c)
 {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    for (int i = 0; i < 32; ++i)
-        if (kHighControls[i] && kHighControls[i] == c)
-            return char(0x80 + i);
-    return std::nullopt;
+    const int byte = files::unicodeToWindows1252(c);
+    if (byte < 0 || !files::windows1252Assigned((unsigned char)byte))
+        return std::nullopt;
+    return char(byte);
 }
 
 class Lcg {

@@ -1,0 +1,79 @@
+#pragma once
+// What a drive holds, read through one interface whichever it is: a directory tree on the host
+// (directory_tree.h) or an ISO 9660 image file (image_source.h). The drive map chooses one per
+// drive when the drive is set. A place in a source is the list of names below its root; every
+// call here takes the names as resolve() gave them.
+#include "files/paths.h"
+#include "files/regular_file.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace files {
+
+enum class EntryKind { Missing, File, Directory };
+
+struct DirEntry {
+    QString name;
+    bool isDir = false;
+    qint64 size = 0;
+};
+
+class CdSource {
+public:
+    virtual ~CdSource() = default;
+
+    // The root can be read: a directory that exists, an image that could be opened.
+    virtual bool available() const = 0;
+
+    // Each name matched against the entries there as DOS matches names (dos_name.h) and
+    // replaced by the entry's own name; from the first name with no entry on, the names are
+    // kept as written, so that the result also names files yet to be made. The first `known`
+    // names are already the real ones and are not looked at.
+    virtual QStringList resolve(QStringList names, qsizetype known = 0) const = 0;
+
+    // A regular file, a directory, or nothing usable (a pipe, a device, a damaged entry of an
+    // image are missing).
+    virtual EntryKind kind(const QStringList& names) const = 0;
+
+    // The file opened read-only at its start, never waiting; null when it cannot be.
+    virtual std::unique_ptr<QIODevice> open(const QStringList& names) const = 0;
+
+    // The whole file, read to the end of its data; nullopt past `limit` (then *failure is
+    // TooLarge) or when it cannot be read.
+    virtual std::optional<QByteArray> read(const QStringList& names, qint64 limit,
+                                           ReadFailure* failure) const = 0;
+
+    // The plain files and directories of a directory (no hidden entries, no pipes, devices or
+    // sockets), sorted by name without case. Nullopt when it is no readable directory.
+    virtual std::optional<std::vector<DirEntry>> list(const QStringList& names) const = 0;
+
+    // A host path that another program (the editor, wine) can open for the file or directory:
+    // in a tree the entry itself; in an image a read-only private copy (a directory with
+    // everything below it). Nullopt when there is nothing readable there.
+    virtual std::optional<HostPath> handOver(const QStringList& names) const = 0;
+
+    // The file as a regular file of the host opened for reading, for the copier, which copies
+    // from one descriptor to another. Null when it cannot be.
+    virtual std::unique_ptr<QFile> openForCopy(const QStringList& names) const = 0;
+
+    // The place on the host's own file system: for a tree its root and the names, whether
+    // anything is there or not; nullopt inside an image, which has no place there.
+    virtual std::optional<HostPath> hostPath(const QStringList& names) const = 0;
+
+    // For a program: its whole directory handed over, then the file itself, so that it finds
+    // the files beside it.
+    std::optional<HostPath> handOverWithDirectory(const QStringList& names) const;
+
+protected:
+    static void sortByNameCaseless(std::vector<DirEntry>& entries);
+};
+
+} // namespace files
