@@ -78,7 +78,7 @@ QStringList DirectoryTree::resolve(QStringList names, qsizetype known) const
     if (!whole.contains(QChar(u'\0')) && native::exists(whole))
         return names;
 
-    bool real = true;  // current names an entry that exists
+    bool real = true; // current names an entry that exists
     for (qsizetype i = known; i < names.size() && real; ++i) {
         QString& name = names[i];
         // No file system holds a NUL in a name; asking would cut the name short.

@@ -8,7 +8,7 @@ namespace files {
 
 class DirectoryTree : public CdSource {
 public:
-    explicit DirectoryTree(HostPath root);  // absolute and clean
+    explicit DirectoryTree(HostPath root); // absolute and clean
 
     bool available() const override;
     QStringList resolve(QStringList names, qsizetype known = 0) const override;

@@ -27,8 +27,8 @@ public:
     bool isEmpty() const { return m_exact.isEmpty(); }
 
 private:
-    QHash<QString, QString> m_exact;   // name without trailing blanks and dots -> entry
-    QHash<QString, QString> m_folded;  // the same, case-folded -> entry
+    QHash<QString, QString> m_exact; // name without trailing blanks and dots -> entry
+    QHash<QString, QString> m_folded; // the same, case-folded -> entry
 };
 
 } // namespace files

@@ -11,16 +11,13 @@
 namespace files {
 namespace {
 
-bool isDriveLetter(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
+bool isDriveLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // A path taken apart as DOS reads it, before the file system is asked.
 struct Parsed {
-    QChar drive;  // null off every drive
+    QChar drive; // null off every drive
     QStringList names;
-    qsizetype known = 0;  // leading names known to be real (the working directory's own)
+    qsizetype known = 0; // leading names known to be real (the working directory's own)
 };
 
 Parsed parse(const QString& path, const HostPath& workingDirectory)
@@ -82,8 +79,8 @@ void keepOwnCase(Parsed& path, const Place& own)
     std::copy(own.names.begin(), own.names.end(), path.names.begin());
 }
 
-std::optional<Location> locateFrom(const DosPath& path, const DriveMap& map,
-                                   const HostPath& workingDirectory, const Place& own)
+std::optional<Location> locateFrom(const DosPath& path, const DriveMap& map, const HostPath& workingDirectory,
+                                   const Place& own)
 {
     if (path.isEmpty())
         return std::nullopt;
@@ -161,7 +158,7 @@ DosPath dosPath(const HostPath& host, const DriveMap& map)
         const std::shared_ptr<const CdSource> source = map.source(drive);
         const std::optional<HostPath> root = source ? source->hostPath({}) : std::nullopt;
         if (!root)
-            continue;  // an image holds no host path
+            continue; // an image holds no host path
         // The current directory comes back with links resolved; match the root both ways.
         for (const QString& r : {root->path(), QFileInfo(root->path()).canonicalFilePath()}) {
             if (r.isEmpty() || r.size() <= best || !p.startsWith(r))

@@ -20,7 +20,7 @@ class Location {
 public:
     Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names);
 
-    QChar drive() const { return m_drive; }  // null off every drive
+    QChar drive() const { return m_drive; } // null off every drive
     const QStringList& names() const { return m_names; }
     // "D:\OVERVIEW\TOOL.TXT"; off every drive the host path.
     DosPath dosPath() const;

@@ -21,10 +21,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-bool isDriveLetter(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
+bool isDriveLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 QString absoluteClean(const QString& p)
 {
@@ -227,9 +224,8 @@ bool DriveMap::setImage(QChar letter, const HostPath& imageFile)
     QString why;
     std::shared_ptr<const CdSource> image = ImageSource::open(upper, file, &why);
     if (!image)
-        std::fprintf(stderr, "tarvolin: drive %c: %s %s; the drive is unavailable\n",
-                     char(upper.unicode()), QFile::encodeName(file.path()).constData(),
-                     why.toUtf8().constData());
+        std::fprintf(stderr, "tarvolin: drive %c: %s %s; the drive is unavailable\n", char(upper.unicode()),
+                     QFile::encodeName(file.path()).constData(), why.toUtf8().constData());
     m_roots[upper] = file;
     m_sources[upper] = image;
     return image != nullptr;
@@ -278,8 +274,8 @@ QChar currentDrive()
     State& s = state();
     if (!s.drive) {
         const QString here = currentDirectory().text();
-        const bool onDrive = here.size() >= 3 && isDriveLetter(here[0]) && here[1] == u':' &&
-                             here[2] == u'\\';
+        const bool onDrive =
+            here.size() >= 3 && isDriveLetter(here[0]) && here[1] == u':' && here[2] == u'\\';
         s.drive = onDrive ? here[0].toUpper() : QChar(u'C');
     }
     return *s.drive;

@@ -17,9 +17,9 @@ public:
     // On Windows every existing drive stands for itself.
     static DriveMap fromSystem();
     struct Sources {
-        HostPath drivesConf;  // drives.conf (empty = none)
-        HostPath dosdevices;  // a Wine prefix's dosdevices folder (empty = none)
-        HostPath mounts;      // a mounts table such as /proc/self/mounts (empty = none)
+        HostPath drivesConf; // drives.conf (empty = none)
+        HostPath dosdevices; // a Wine prefix's dosdevices folder (empty = none)
+        HostPath mounts; // a mounts table such as /proc/self/mounts (empty = none)
     };
     // The first source that names a letter keeps it. drives.conf: "D=/media/cdrom", one letter
     // a line, blanks around allowed, "~" for the home directory, "#" at the start of a line or
@@ -37,7 +37,7 @@ public:
     // unavailable, as an unmapped one, and says so in one line on standard error; false then.
     bool setImage(QChar letter, const HostPath& imageFile);
 
-    HostPath root(QChar letter) const;  // empty when the letter has no entry
+    HostPath root(QChar letter) const; // empty when the letter has no entry
     bool has(QChar letter) const;
     const std::map<QChar, HostPath>& entries() const { return m_roots; }
     // What the drive holds; null when the letter has no entry or its image could not be read.

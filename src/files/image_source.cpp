@@ -57,8 +57,7 @@ struct CopyBudget {
     std::set<quint32> dirsSeen;
 };
 
-bool copyFile(const IsoImage& image, const IsoImage::Entry& file, const QString& target,
-              CopyBudget* budget)
+bool copyFile(const IsoImage& image, const IsoImage::Entry& file, const QString& target, CopyBudget* budget)
 {
     if (QFile::exists(target))
         return true;

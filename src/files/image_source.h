@@ -36,7 +36,7 @@ private:
 
     QChar m_letter;
     std::shared_ptr<const IsoImage> m_image;
-    mutable std::atomic<int> m_copiesNumber{0};  // this image's place among the private copies
+    mutable std::atomic<int> m_copiesNumber{0}; // this image's place among the private copies
 };
 
 } // namespace files

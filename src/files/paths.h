@@ -39,6 +39,9 @@ private:
 
 // For test failures that name the path.
 inline void PrintTo(const DosPath& p, std::ostream* os) { *os << "DOS \"" << p.text().toStdString() << '"'; }
-inline void PrintTo(const HostPath& p, std::ostream* os) { *os << "host \"" << p.path().toStdString() << '"'; }
+inline void PrintTo(const HostPath& p, std::ostream* os)
+{
+    *os << "host \"" << p.path().toStdString() << '"';
+}
 
 } // namespace files
