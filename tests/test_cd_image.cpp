@@ -695,6 +695,37 @@ TEST_F(Image, DamagedRecordsAreMissingFiles)
     (void)fs::listDirectory(fs::DosPath("D:\\cheat"));
 }
 
+// A Joliet name of odd length cannot be read as UCS-2: that entry is missing, in the root as in
+// a subdirectory, and everything beside it stays readable.
+TEST_F(Image, AnOddLengthJolietNameCostsOnlyItsEntry)
+{
+    const QString iso = make(ImageKind::Joliet);
+    QFile in(iso);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    in.close();
+    const auto joliet = [](const char* name) {
+        QByteArray ucs2;
+        for (const QChar c : QString::fromUtf8(name))
+            ucs2 += char(c.unicode() >> 8), ucs2 += char(c.unicode() & 0xff);
+        return ucs2;
+    };
+    for (const char* name : {"README.", "OTHER.TXT"}) {
+        const qint64 record = testing_support::directoryRecordOffset(bytes, joliet(name));
+        ASSERT_GT(record, 0) << name;
+        bytes[record + 32] = char(bytes[record + 32] - 1);
+    }
+    const QString patched = dir.filePath("odd.iso");
+    ASSERT_TRUE(testing_support::writeFile(patched, bytes));
+    EXPECT_EQ(mapFromConf(patched), "");
+    EXPECT_TRUE(fs::driveAvailable(u'D'));
+    EXPECT_EQ(names("D:\\"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "Utility"}));
+    EXPECT_EQ(names("D:\\overview"), QStringList{"TOOL.TXT"});
+    EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "tool");
+    EXPECT_EQ(readAll("D:\\utility\\level editor notes.text"), "notes");
+    EXPECT_EQ(readAll("D:\\readme"), "<missing>");
+}
+
 // A copy out of an image whose file cannot be read fails for that file alone, and the file of
 // that name already in the destination stays as it was.
 TEST_F(Image, ACopyOfADamagedFileFailsAloneAndKeepsTheOldFile)

@@ -3,6 +3,7 @@
 #include "files/regular_file.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
@@ -25,7 +26,7 @@ void silenceLibcdio()
 }
 
 // The plain ISO 9660 name as a mounted CD shows it: "README.;1" is "README".
-QString plainName(const char* raw)
+QString plainName(const QByteArray& raw)
 {
     QString name = QString::fromLatin1(raw);
     const qsizetype semi = name.indexOf(u';');
@@ -71,9 +72,9 @@ std::shared_ptr<IsoImage> IsoImage::open(const HostPath& file, QString* why)
     iso9660_stat_t* root = iso9660_ifs_stat(image->m_iso, "/");
     if (!root)
         return fail("has no readable root directory");
-    image->m_root = Entry{QString(), QByteArray("/"), root->type == iso9660_stat_s::_STAT_DIR,
-                          quint32(root->lsn), root->size};
+    image->m_root = Entry{QString(), root->type == iso9660_stat_s::_STAT_DIR, quint32(root->lsn), root->size};
     iso9660_stat_free(root);
+    image->m_joliet = iso9660_ifs_get_joliet_level(image->m_iso) != 0;
     if (!image->m_root.isDir || !image->inImage(image->m_root.lsn, image->m_root.size) ||
         image->m_root.size > kMaxDirectoryBytes || !image->list(image->m_root))
         return fail("has no readable root directory");
@@ -91,48 +92,6 @@ bool IsoImage::inImage(quint32 lsn, quint32 size) const
     return qint64(lsn) * ISO_BLOCKSIZE + qint64(size) <= m_imageSize;
 }
 
-// Debian's libiso9660 trusts a directory's record lengths, and may read past its buffer on a
-// record that runs over a block's end; such a directory never reaches it. The checks are the
-// standard's own: records lie within one block, a name, the XA attributes and the
-// system-use entries within their record. The caller holds the lock.
-bool IsoImage::recordsSound(const Entry& dir) const
-{
-    const qint64 bytes = (qint64(dir.size) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE * ISO_BLOCKSIZE;
-    if (!inImage(dir.lsn, quint32(bytes)) || !m_file->seek(qint64(dir.lsn) * ISO_BLOCKSIZE))
-        return false;
-    const QByteArray data = m_file->read(bytes);
-    if (data.size() != bytes)
-        return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
-    qint64 at = 0;
-    while (at < bytes) {
-        const qint64 inBlock = at % ISO_BLOCKSIZE;
-        const unsigned len = p[at];
-        if (len == 0) {  // the rest of the block is unused
-            at += ISO_BLOCKSIZE - inBlock;
-            continue;
-        }
-        const unsigned nameLen = len > 32 ? p[at + 32] : 0;
-        if (len < 34 || inBlock + len > ISO_BLOCKSIZE || 33 + nameLen > len)
-            return false;
-        // System-use entries (Rock Ridge): signature, length, version, each inside the record.
-        unsigned su = 33 + nameLen + ((nameLen & 1) == 0 ? 1 : 0);
-        // CD-XA discs put 14 bytes of their own first, marked "XA" at their seventh byte.
-        if (su + 14 <= len && p[at + su + 6] == 'X' && p[at + su + 7] == 'A')
-            su += 14;
-        while (su + 4 <= len) {
-            const unsigned entry = p[at + su + 2];
-            if (p[at + su] == 0)  // padding
-                break;
-            if (entry < 4 || su + entry > len)
-                return false;
-            su += entry;
-        }
-        at += len;
-    }
-    return true;
-}
-
 IsoImage::Listing IsoImage::list(const Entry& dir) const
 {
     if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
@@ -141,52 +100,129 @@ IsoImage::Listing IsoImage::list(const Entry& dir) const
     return directory(dir).entries;
 }
 
+QByteArray IsoImage::readAt(qint64 offset, qint64 bytes) const
+{
+    if (offset < 0 || bytes < 0 || offset + bytes > m_imageSize || !m_file->seek(offset))
+        return {};
+    QByteArray data = m_file->read(bytes);
+    return data.size() == bytes ? data : QByteArray();
+}
+
+// The Rock Ridge entries of a record's system-use area that name it: its NM pieces, and whether
+// it is the stand-in of a relocated directory (RE). Continuation areas (CE) are followed, a few
+// at most, each within one block of the image. The caller holds the lock.
+IsoImage::RockRidge IsoImage::rockRidge(QByteArray area) const
+{
+    RockRidge out;
+    for (int areas = 0; areas < 8 && !area.isEmpty(); ++areas) {
+        const auto* p = reinterpret_cast<const unsigned char*>(area.constData());
+        const qsizetype n = area.size();
+        qint64 next = -1;
+        quint32 nextLength = 0;
+        for (qsizetype at = 0; at + 4 <= n;) {
+            const unsigned length = p[at + 2];
+            if (p[at] == 0 || length < 4 || at + length > n)
+                break;
+            const char a = char(p[at]), b = char(p[at + 1]);
+            if (a == 'N' && b == 'M' && length >= 5) {
+                // Flags 2 and 4 stand for "." and "..", which no listing shows.
+                if ((p[at + 4] & 6) == 0) {
+                    out.name.append(reinterpret_cast<const char*>(p + at + 5), length - 5);
+                    out.named = true;
+                }
+            } else if (a == 'P' && b == 'X' && length >= 36) {
+                out.mode = qFromLittleEndian<quint32>(p + at + 4);
+            } else if (a == 'R' && b == 'E') {
+                out.relocated = true;
+            } else if (a == 'C' && b == 'E' && length >= 28) {
+                const quint32 block = qFromLittleEndian<quint32>(p + at + 4);
+                const quint32 offset = qFromLittleEndian<quint32>(p + at + 12);
+                nextLength = qFromLittleEndian<quint32>(p + at + 20);
+                if (offset < ISO_BLOCKSIZE && nextLength <= ISO_BLOCKSIZE - offset)
+                    next = qint64(block) * ISO_BLOCKSIZE + offset;
+            } else if (a == 'S' && b == 'T') {
+                break;
+            }
+            at += length;
+        }
+        area = next < 0 ? QByteArray() : readAt(next, nextLength);
+    }
+    return out;
+}
+
+// The directory's records read one by one. A damaged record costs that entry alone: a name
+// that cannot be read (a Joliet name of odd length), an extent outside the image. A record whose
+// length cannot be right leaves nothing to find the next one by in its block, which then ends
+// there; records never cross a block. The caller holds the lock.
 const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
 {
-    const auto cached = m_directories.find(dir.rawPath);
+    const auto cached = m_directories.find(dir.lsn);
     if (cached != m_directories.end())
         return cached->second;
 
-    Directory& made = m_directories[dir.rawPath];
-    if (!recordsSound(dir))
+    Directory& made = m_directories[dir.lsn];
+    const qint64 bytes = (qint64(dir.size) + ISO_BLOCKSIZE - 1) / ISO_BLOCKSIZE * ISO_BLOCKSIZE;
+    const QByteArray data = readAt(qint64(dir.lsn) * ISO_BLOCKSIZE, bytes);
+    if (data.size() != bytes)
         return made;
-    CdioISO9660FileList_t* records = iso9660_ifs_readdir(m_iso, dir.rawPath.constData());
-    if (!records)
-        return made;
-    const bool joliet = iso9660_ifs_get_joliet_level(m_iso) != 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
     std::vector<Entry> entries;
-    std::set<QByteArray> rawSeen;
     std::set<QString> shown;
-    CdioListNode_t* node;
-    _CDIO_LIST_FOREACH (node, records) {
-        const auto* st = static_cast<const iso9660_stat_t*>(_cdio_list_node_data(node));
-        if (!st)
+    bool afterPart = false; // the record before was a part of a file of several extents
+    for (qint64 at = 0; at < bytes;) {
+        const qint64 inBlock = at % ISO_BLOCKSIZE;
+        const unsigned length = p[at];
+        if (length < 34 || inBlock + length > ISO_BLOCKSIZE) { // 0: the rest of the block is unused
+            at += ISO_BLOCKSIZE - inBlock;
             continue;
-        const QByteArray raw(st->filename);
-        // libiso9660 finds a path's directories by their first record of that name; later
-        // twins are never what a path names.
-        // libiso9660 names directories by paths of these names, so a '/' in one is damage.
-        if (raw.isEmpty() || raw.contains('/') || !rawSeen.insert(raw).second)
+        }
+        const unsigned char* record = p + at;
+        at += length;
+        const unsigned nameLength = record[32];
+        if (nameLength == 0 || 33 + nameLength > length)
             continue;
+        const unsigned char flags = record[25];
+        // A file of several extents, each but the last flagged: larger than any CD holds.
+        const bool part = (flags & 0x80) != 0 || afterPart;
+        afterPart = (flags & 0x80) != 0;
+        if (part)
+            continue;
+        const unsigned char* rawName = record + 33;
+        if (nameLength == 1 && (rawName[0] == 0 || rawName[0] == 1))
+            continue; // "." and ".."
+
         QString name;
-        if (joliet || st->rr.b3_rock == yep)
-            name = QString::fromUtf8(raw);
-        else
-            name = plainName(st->filename);
-        const bool isDir = st->type == iso9660_stat_s::_STAT_DIR;
-        if (!isSingleName(name) || !shown.insert(name).second)
+        quint32 mode = 0;
+        if (m_joliet) {
+            if (nameLength % 2 != 0)
+                continue;
+            name.resize(nameLength / 2);
+            for (unsigned i = 0; i < nameLength / 2; ++i)
+                name[i] = QChar(char16_t((rawName[2 * i] << 8) | rawName[2 * i + 1]));
+        } else {
+            // System-use entries follow the name and its padding byte; CD-XA discs put 14 bytes
+            // of their own first, marked "XA" at their seventh byte.
+            unsigned su = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
+            if (su + 14 <= length && record[su + 6] == 'X' && record[su + 7] == 'A')
+                su += 14;
+            const RockRidge rr =
+                su < length ? rockRidge(QByteArray(reinterpret_cast<const char*>(record + su), length - su))
+                            : RockRidge();
+            if (rr.relocated)
+                continue;
+            name = rr.named ? QString::fromUtf8(rr.name)
+                            : plainName(QByteArray(reinterpret_cast<const char*>(rawName), nameLength));
+            mode = rr.mode;
+        }
+        const bool isDir = (flags & 0x02) != 0;
+        const quint32 lsn = qFromLittleEndian<quint32>(record + 2);
+        const quint32 size = qFromLittleEndian<quint32>(record + 10);
+        if (!isSingleName(name) || !inImage(lsn, size) || (isDir && size > kMaxDirectoryBytes) ||
+            !shown.insert(name).second)
             continue;
-        if (!inImage(quint32(st->lsn), st->size) || (isDir && st->size > kMaxDirectoryBytes))
-            continue;
-        QByteArray rawPath = dir.rawPath;
-        if (!rawPath.endsWith('/'))
-            rawPath += '/';
-        rawPath += raw;
-        entries.push_back(Entry{name, rawPath, isDir, quint32(st->lsn), st->size});
+        entries.push_back(Entry{name, isDir, lsn, size, mode});
     }
-    iso9660_filelist_free(records);
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& e : entries)
         made.names.add(e.name);
     made.entries = std::make_shared<const std::vector<Entry>>(std::move(entries));

@@ -25,11 +25,11 @@ namespace files {
 class IsoImage {
 public:
     struct Entry {
-        QString name;        // as shown
-        QByteArray rawPath;  // as libiso9660 names it from the root ("/" for the root)
+        QString name; // as shown
         bool isDir = false;
         quint32 lsn = 0;
         quint32 size = 0;
+        quint32 mode = 0; // the POSIX mode Rock Ridge recorded, 0 where none was
     };
 
     // Null when the file is no readable ISO 9660 image (not a regular file, no volume
@@ -42,8 +42,8 @@ public:
     qint64 imageSize() const { return m_imageSize; }
     const Entry& root() const { return m_root; }
 
-    // The entries of a directory sorted by name, "." and ".." left out; null when the directory
-    // cannot be read (its extent lies outside the image, or its records are damaged). Each
+    // The entries of a directory sorted by name, "." and ".." left out, each damaged record
+    // too; null when the directory cannot be read (its extent lies outside the image). Each
     // directory is read once and kept.
     using Listing = std::shared_ptr<const std::vector<Entry>>;
     Listing list(const Entry& dir) const;
@@ -60,19 +60,27 @@ public:
 private:
     IsoImage() = default;
     bool inImage(quint32 lsn, quint32 size) const;
-    bool recordsSound(const Entry& dir) const;
+    QByteArray readAt(qint64 offset, qint64 bytes) const; // the caller holds the lock
+    struct RockRidge {
+        QByteArray name;
+        bool named = false;
+        bool relocated = false;
+        quint32 mode = 0;
+    };
+    RockRidge rockRidge(QByteArray area) const;
 
-    std::unique_ptr<QFile> m_file;  // the image's data, read by extent
-    iso9660_t* m_iso = nullptr;     // libiso9660 over the same file, for the directory records
+    std::unique_ptr<QFile> m_file; // the image's data, read by extent
+    iso9660_t* m_iso = nullptr; // libiso9660 over the same file, for the volume descriptors
+    bool m_joliet = false; // the directories are Joliet's, their names UCS-2
     qint64 m_imageSize = 0;
     Entry m_root;
-    mutable std::mutex m_mutex;  // libiso9660 and the file position are shared by every reader
+    mutable std::mutex m_mutex; // libiso9660 and the file position are shared by every reader
     struct Directory {
         Listing entries;
         DosNameIndex names;
     };
-    const Directory& directory(const Entry& dir) const;  // the caller holds the lock
-    mutable std::map<QByteArray, Directory> m_directories;
+    const Directory& directory(const Entry& dir) const; // the caller holds the lock
+    mutable std::map<quint32, Directory> m_directories; // by extent
 };
 
 } // namespace files
