@@ -77,10 +77,11 @@ TEST(NonRegularFiles, OverviewDocumentAndConfigurationFailAtOnceOrReadToTheEnd)
 {
     const QByteArray version = procVersion();
     ASSERT_FALSE(version.isEmpty()) << "no /proc/version here";
-    const QString versionShown = QStringLiteral("\r\n") + QString::fromLatin1(version.trimmed());
 
     for (const NonRegular& c : kKinds) {
         SCOPED_TRACE(c.name);
+        // The proc file is read to its end as the configuration; on the CD it is a link out of
+        // the CD, which is not followed.
         const bool readable = c.kind == Kind::ProcFile;
         {
             MainWindow w;
@@ -90,19 +91,14 @@ TEST(NonRegularFiles, OverviewDocumentAndConfigurationFailAtOnceOrReadToTheEnd)
             make(c.kind, w.disk.cd("walkthru/beta.txt"));
             Form1& f = withinSeconds(10, std::string("start-up with a ") + c.name + " as the overview",
                                      [&]() -> Form1& { return w.start(); });
-            EXPECT_EQ(f.text6(), readable ? versionShown : QStringLiteral("\r\nSorry, no overview available."));
+            EXPECT_EQ(f.text6(), QStringLiteral("\r\nSorry, no overview available."));
             EXPECT_TRUE(w.doubles.boxes.shown.empty());
             f.setText6(QString());
             withinSeconds(10, std::string("the walkthrough as a ") + c.name,
                           [&] { f.ui.Command3D1->click(); });
-            if (readable) {
-                EXPECT_EQ(f.text6(), versionShown);
-                EXPECT_TRUE(w.doubles.boxes.shown.empty());
-            } else {
-                EXPECT_TRUE(f.text6().isEmpty());
-                ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
-                EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "cannot find walkthru\\beta file");
-            }
+            EXPECT_TRUE(f.text6().isEmpty());
+            ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+            EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "cannot find walkthru\\beta file");
         }
         {
             MainWindow w;

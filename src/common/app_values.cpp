@@ -1,5 +1,7 @@
 #include "common/app_values.h"
 
+#include "files/dos_path.h"
+
 namespace common {
 
 QString StartDir;
@@ -12,6 +14,7 @@ void resetApplicationValues()
 {
     StartDir.clear();
     CdRoot.clear();
+    files::setCdRoot(files::DosPath());
     InstallDir.clear();
     UtilityDir.clear();
     PublishersLoaded = 0;

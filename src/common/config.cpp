@@ -2,6 +2,7 @@
 
 #include "common/app_values.h"
 #include "common/contracts.h"
+#include "files/dos_path.h"
 #include "files/file_access.h"
 #include "files/windows_1252.h"
 #include "platform/message_box.h"
@@ -149,6 +150,7 @@ void ReadConfig()
     const ConfigValues v = readConfigFile(name);
     if (v.cdRoot)
         CdRoot = pathValue(*v.cdRoot);
+    files::setCdRoot(files::DosPath(CdRoot));
     if (v.installDir)
         InstallDir = pathValue(*v.installDir);
     if (!v.installDir) {

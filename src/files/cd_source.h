@@ -26,6 +26,13 @@ struct DirEntry {
     qint64 size = 0;
 };
 
+// A file opened for the copier, and the most a copy of it may allow: the read and write bits of
+// a POSIX mode, the source's own.
+struct CopySource {
+    std::unique_ptr<QFile> file;
+    unsigned permissions = 0666;
+};
+
 class CdSource {
 public:
     virtual ~CdSource() = default;
@@ -61,8 +68,8 @@ public:
     virtual std::optional<HostPath> handOver(const QStringList& names) const = 0;
 
     // The file as a regular file of the host opened for reading, for the copier, which copies
-    // from one descriptor to another. Null when it cannot be.
-    virtual std::unique_ptr<QFile> openForCopy(const QStringList& names) const = 0;
+    // from one descriptor to another; no file when it cannot be.
+    virtual CopySource openForCopy(const QStringList& names) const = 0;
 
     // The place on the host's own file system: for a tree its root and the names, whether
     // anything is there or not; nullopt inside an image, which has no place there.

@@ -4,8 +4,15 @@
 #include "files/native_path.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <system_error>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace files {
 
@@ -52,9 +59,74 @@ EntryKind diskKind(const QString& host)
     return EntryKind::Missing;
 }
 
+#ifdef Q_OS_LINUX
+// The kernel's name for what a descriptor has open, every link followed.
+std::optional<QString> realPathOf(int descriptor)
+{
+    std::error_code ec;
+    const stdfs::path target = stdfs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), ec);
+    if (ec)
+        return std::nullopt;
+    return native::fromPath(target);
+}
+#endif
+
+// Where a path leads with every link followed; nullopt when nothing is there.
+std::optional<QString> realPath(const QString& host)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray name = QFile::encodeName(host);
+    if (name.contains('\0'))
+        return std::nullopt;
+    const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QString> real = realPathOf(fd);
+    ::close(fd);
+    return real;
+#else
+    const QString real = QFileInfo(host).canonicalFilePath();
+    return real.isEmpty() ? std::nullopt : std::optional<QString>(real);
+#endif
+}
+
 } // namespace
 
-DirectoryTree::DirectoryTree(HostPath root) : m_root(root.path()) {}
+DirectoryTree::DirectoryTree(HostPath root, Links links) : m_root(root.path()), m_links(links) {}
+
+bool DirectoryTree::inside(const QString& real) const
+{
+    QString root;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_realRoot.isEmpty())
+            m_realRoot = realPath(m_root).value_or(QString());
+        root = m_realRoot;
+    }
+    if (root.isEmpty())
+        return false;
+    return real == root || (real.startsWith(root) && (root.endsWith(u'/') || real[root.size()] == u'/'));
+}
+
+bool DirectoryTree::leadsInside(const QString& host) const
+{
+    if (m_links == Links::Followed)
+        return true;
+    const std::optional<QString> real = realPath(host);
+    return real && inside(*real);
+}
+
+bool DirectoryTree::opensInside(const QFile& file) const
+{
+    if (m_links == Links::Followed)
+        return true;
+#ifdef Q_OS_LINUX
+    const std::optional<QString> real = realPathOf(file.handle());
+#else
+    const std::optional<QString> real = realPath(file.fileName());
+#endif
+    return real && inside(*real);
+}
 
 HostPath DirectoryTree::at(const QStringList& names) const
 {
@@ -95,23 +167,33 @@ QStringList DirectoryTree::resolve(QStringList names, qsizetype known) const
     return names;
 }
 
-EntryKind DirectoryTree::kind(const QStringList& names) const { return diskKind(at(names).path()); }
-
-std::unique_ptr<QIODevice> DirectoryTree::open(const QStringList& names) const
+EntryKind DirectoryTree::kind(const QStringList& names) const
 {
-    return openRegularFile(at(names));
+    const QString host = at(names).path();
+    return leadsInside(host) ? diskKind(host) : EntryKind::Missing;
 }
+
+std::unique_ptr<QIODevice> DirectoryTree::open(const QStringList& names) const { return openInside(names); }
 
 std::optional<QByteArray> DirectoryTree::read(const QStringList& names, qint64 limit,
                                               ReadFailure* failure) const
 {
-    return readRegularFile(at(names), limit, failure);
+    const std::unique_ptr<QFile> file = openInside(names);
+    if (!file) {
+        if (failure)
+            *failure = ReadFailure::NotReadable;
+        return std::nullopt;
+    }
+    return readToEnd(*file, limit, failure);
 }
 
 std::optional<std::vector<DirEntry>> DirectoryTree::list(const QStringList& names) const
 {
+    const QString directory = at(names).path();
+    if (!leadsInside(directory))
+        return std::nullopt;
     std::error_code ec;
-    stdfs::directory_iterator it(native::path(at(names).path()), ec);
+    stdfs::directory_iterator it(native::path(directory), ec);
     if (ec)
         return std::nullopt;
     std::vector<DirEntry> out;
@@ -124,6 +206,11 @@ std::optional<std::vector<DirEntry>> DirectoryTree::list(const QStringList& name
         const stdfs::file_status st = it->status(sec);
         if (sec)
             continue;
+        std::error_code lec;
+        if (it->is_symlink(lec) && !leadsInside(native::fromPath(it->path()))) {
+            out.push_back(DirEntry{name, false, 0});
+            continue;
+        }
         if (stdfs::is_regular_file(st)) {
             std::error_code zec;
             const auto size = stdfs::file_size(it->path(), zec);
@@ -138,15 +225,30 @@ std::optional<std::vector<DirEntry>> DirectoryTree::list(const QStringList& name
 
 std::optional<HostPath> DirectoryTree::handOver(const QStringList& names) const
 {
-    HostPath path = at(names);
-    if (diskKind(path.path()) == EntryKind::Missing)
+    if (kind(names) == EntryKind::Missing)
         return std::nullopt;
-    return path;
+    return at(names);
 }
 
-std::unique_ptr<QFile> DirectoryTree::openForCopy(const QStringList& names) const
+std::unique_ptr<QFile> DirectoryTree::openInside(const QStringList& names) const
 {
-    return openRegularFile(at(names));
+    std::unique_ptr<QFile> file = openRegularFile(at(names));
+    if (file && !opensInside(*file))
+        return nullptr;
+    return file;
+}
+
+CopySource DirectoryTree::openForCopy(const QStringList& names) const
+{
+    CopySource source{openInside(names)};
+#ifndef Q_OS_WIN
+    struct stat st {};
+    if (source.file && ::fstat(source.file->handle(), &st) == 0)
+        source.permissions = st.st_mode & 0666;
+    else
+        source.file.reset();
+#endif
+    return source;
 }
 
 std::optional<HostPath> DirectoryTree::hostPath(const QStringList& names) const { return at(names); }

@@ -105,8 +105,8 @@ QString absoluteClean(const QString& p)
 
 } // namespace
 
-Location::Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names)
-    : m_drive(drive), m_source(std::move(source)), m_names(std::move(names))
+Location::Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names, qsizetype base)
+    : m_drive(drive), m_source(std::move(source)), m_names(std::move(names)), m_inSource(m_names.mid(base))
 {
 }
 
@@ -122,22 +122,62 @@ std::optional<Location> locate(const DosPath& path, const DriveMap& map, const H
     return locateFrom(path, map, workingDirectory, placeOf(workingDirectory, map));
 }
 
+namespace {
+
+DosPath& cdRoot()
+{
+    static DosPath root;
+    return root;
+}
+
+// What locate() keeps while the working directory, the drive map and the CD's root stay the
+// same: the working directory's DOS form, which asks the file system about every drive's root,
+// and the CD's own tree.
+struct Context {
+    QString directory;
+    quint64 generation = 0;
+    DosPath cdRoot;
+    Place own;
+    std::optional<Location> cd; // on a directory drive, read through a tree that keeps links inside
+};
+
+const Context& context(const HostPath& working, const DriveMap& map)
+{
+    thread_local std::optional<Context> kept;
+    if (kept && kept->directory == working.path() && kept->generation == driveMapGeneration() &&
+        kept->cdRoot == cdRoot())
+        return *kept;
+    Context c{working.path(), driveMapGeneration(), cdRoot(), placeOf(working, map), std::nullopt};
+    if (const std::optional<Location> at = locateFrom(c.cdRoot, map, working, c.own)) {
+        if (const std::optional<HostPath> root = at->hostPath()) {
+            c.cd = Location(at->drive(),
+                            std::make_shared<const DirectoryTree>(*root, DirectoryTree::Links::KeptInside),
+                            at->names(), at->names().size());
+        }
+    }
+    kept = std::move(c);
+    return *kept;
+}
+
+bool startsWith(const QStringList& names, const QStringList& prefix)
+{
+    return names.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), names.begin());
+}
+
+} // namespace
+
 std::optional<Location> locate(const DosPath& path)
 {
-    // Finding the working directory's DOS form asks the file system about every drive's
-    // root; it is asked again only when the directory or the map has changed.
-    struct Own {
-        QString directory;
-        quint64 generation = 0;
-        Place place;
-    };
-    thread_local std::optional<Own> own;
     const HostPath working(QDir::currentPath());
     const DriveMap& map = driveMap();
-    if (!own || own->directory != working.path() || own->generation != driveMapGeneration())
-        own = Own{working.path(), driveMapGeneration(), placeOf(working, map)};
-    return locateFrom(path, map, working, own->place);
+    const Context& c = context(working, map);
+    std::optional<Location> at = locateFrom(path, map, working, c.own);
+    if (at && c.cd && at->drive() == c.cd->drive() && startsWith(at->names(), c.cd->names()))
+        return Location(at->drive(), c.cd->source(), at->names(), c.cd->names().size());
+    return at;
 }
+
+void setCdRoot(const DosPath& root) { cdRoot() = root; }
 
 std::optional<HostPath> hostPath(const DosPath& path)
 {

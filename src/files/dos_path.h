@@ -18,30 +18,36 @@ namespace files {
 // as written, so a place may also name a file yet to be made.
 class Location {
 public:
-    Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names);
+    // The source's root lies `base` names below the drive's root (the CD's own tree).
+    Location(QChar drive, std::shared_ptr<const CdSource> source, QStringList names, qsizetype base = 0);
 
     QChar drive() const { return m_drive; } // null off every drive
     const QStringList& names() const { return m_names; }
+    const std::shared_ptr<const CdSource>& source() const { return m_source; }
     // "D:\OVERVIEW\TOOL.TXT"; off every drive the host path.
     DosPath dosPath() const;
     // Where the place lies on the host's file system; nullopt inside an image.
-    std::optional<HostPath> hostPath() const { return m_source->hostPath(m_names); }
+    std::optional<HostPath> hostPath() const { return m_source->hostPath(m_inSource); }
 
-    EntryKind kind() const { return m_source->kind(m_names); }
-    std::unique_ptr<QIODevice> open() const { return m_source->open(m_names); }
+    EntryKind kind() const { return m_source->kind(m_inSource); }
+    std::unique_ptr<QIODevice> open() const { return m_source->open(m_inSource); }
     std::optional<QByteArray> read(qint64 limit, ReadFailure* failure = nullptr) const
     {
-        return m_source->read(m_names, limit, failure);
+        return m_source->read(m_inSource, limit, failure);
     }
-    std::optional<std::vector<DirEntry>> list() const { return m_source->list(m_names); }
-    std::optional<HostPath> handOver() const { return m_source->handOver(m_names); }
-    std::optional<HostPath> handOverWithDirectory() const { return m_source->handOverWithDirectory(m_names); }
-    std::unique_ptr<QFile> openForCopy() const { return m_source->openForCopy(m_names); }
+    std::optional<std::vector<DirEntry>> list() const { return m_source->list(m_inSource); }
+    std::optional<HostPath> handOver() const { return m_source->handOver(m_inSource); }
+    std::optional<HostPath> handOverWithDirectory() const
+    {
+        return m_source->handOverWithDirectory(m_inSource);
+    }
+    CopySource openForCopy() const { return m_source->openForCopy(m_inSource); }
 
 private:
     QChar m_drive;
     std::shared_ptr<const CdSource> m_source;
     QStringList m_names;
+    QStringList m_inSource; // the names below the source's root
 };
 
 // Where a DOS path lies; nullopt when it names a drive with no entry, or one whose image could
@@ -52,8 +58,14 @@ private:
 // writes it in another (StartDir is lower-cased), rather than a sibling whose name differs
 // only in case. The answer depends on nothing but the arguments and the file system.
 std::optional<Location> locate(const DosPath& path, const DriveMap& map, const HostPath& workingDirectory);
-// The same with the program's drive map and the process's current directory.
+// The same with the program's drive map and the process's current directory, and below the CD's
+// root (setCdRoot) read through the CD's own tree, which follows no link out of it.
 std::optional<Location> locate(const DosPath& path);
+
+// The CD's root as the configuration names it ("" for none). A CD on a directory drive is read
+// below it as a tree of its own: a link on the CD whose target lies outside that root is not
+// followed for any read, listing, copy or hand-over.
+void setCdRoot(const DosPath& root);
 
 // Where a DOS path lies on the host's file system: on a directory drive or off every drive.
 // Nullopt on a drive with no entry and on an image drive.

@@ -111,9 +111,9 @@ bool copyData(int in, int out)
 
 enum class NewFile { Copied, Failed, Unsupported };
 
-NewFile copyAsNewFile(int in, int dir, const char* target)
+NewFile copyAsNewFile(int in, int dir, const char* target, mode_t mode)
 {
-    const int out = retryOpenAt(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int out = retryOpenAt(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (out < 0)
         return NewFile::Unsupported;  // a file system without unnamed files
     if (!copyData(in, out)) {
@@ -179,7 +179,8 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
     if (m_dir.isEmpty() || !isSingleName(name))
         return false;
     const std::optional<Location> from = locate(source);
-    const std::unique_ptr<QFile> in = from ? from->openForCopy() : nullptr;
+    CopySource opened = from ? from->openForCopy() : CopySource();
+    const std::unique_ptr<QFile> in = std::move(opened.file);
     if (!in)
         return false;
     const QString existing = m_names.find(name).value_or(QString());
@@ -214,8 +215,13 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
     const int dir = m_dirHandle;
     const QByteArray target = QFile::encodeName(finalName);
 
+    // A copy is never open to more than its source: it has the source's read and write
+    // permissions at most, and it is never executable.
+    const mode_t allowed = opened.permissions & 0666;
+
     // A read-only file is not replaced, as neither the desktop's copy nor cp replaces one; a
-    // replaced file keeps its permissions. A name the listing does not hold is a new file.
+    // replaced file keeps its permissions where the source's allow them. A name the listing
+    // does not hold is a new file.
     struct stat old {};
     bool replacing = !existing.isEmpty() && ::fstatat(dir, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && (S_ISDIR(old.st_mode) ||
@@ -227,7 +233,7 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
     // A new file is written with no name at all and given its name once complete: nothing
     // partial can ever be seen, even after a crash, and the directory changes once, not twice.
     if (!replacing) {
-        switch (copyAsNewFile(in->handle(), dir, target.constData())) {
+        switch (copyAsNewFile(in->handle(), dir, target.constData(), allowed)) {
         case NewFile::Copied:
             m_names.add(finalName);
             return true;
@@ -247,7 +253,7 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
     int out = -1;
     for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
         temporary = prefix + QByteArray::number(++counter) + ".tmp";
-        out = retryOpenAt(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        out = retryOpenAt(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, allowed);
         if (out < 0 && errno != EEXIST)
             break;
     }
@@ -255,7 +261,7 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
         return false;
     bool ok = copyData(in->handle(), out);
     if (ok && replacing)
-        ok = ::fchmod(out, old.st_mode & 0777) == 0;
+        ok = ::fchmod(out, old.st_mode & allowed) == 0;
     // A failed close can mean data that never reached the file.
     ok = (::close(out) == 0) && ok;
     ok = ok && ::renameat(dir, temporary.constData(), dir, target.constData()) == 0;

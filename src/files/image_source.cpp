@@ -259,11 +259,15 @@ std::optional<HostPath> ImageSource::handOver(const QStringList& names) const
     return HostPath(target);
 }
 
-std::unique_ptr<QFile> ImageSource::openForCopy(const QStringList& names) const
+CopySource ImageSource::openForCopy(const QStringList& names) const
 {
-    // The private copy is a regular file the kernel can copy from like any other.
-    const std::optional<HostPath> copy = handOver(names);
-    return copy ? openRegularFile(*copy) : nullptr;
+    // The private copy is a regular file the kernel can copy from like any other; its read-only
+    // mode is ours, the entry's own is what Rock Ridge recorded, if anything.
+    const std::optional<IsoImage::Entry> entry = entryAt(*m_image, names);
+    const std::optional<HostPath> copy = entry ? handOver(names) : std::nullopt;
+    if (!copy)
+        return {};
+    return {openRegularFile(*copy), entry->mode ? entry->mode & 0666 : 0666};
 }
 
 } // namespace files

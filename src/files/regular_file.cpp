@@ -52,6 +52,17 @@ std::unique_ptr<QFile> openRegularFile(const HostPath& path)
 
 std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit, ReadFailure* failure)
 {
+    const std::unique_ptr<QFile> file = openRegularFile(path);
+    if (!file) {
+        if (failure)
+            *failure = ReadFailure::NotReadable;
+        return std::nullopt;
+    }
+    return readToEnd(*file, limit, failure);
+}
+
+std::optional<QByteArray> readToEnd(QFile& file, qint64 limit, ReadFailure* failure)
+{
     auto fail = [failure](ReadFailure why) -> std::optional<QByteArray> {
         if (failure)
             *failure = why;
@@ -59,10 +70,7 @@ std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit, Re
     };
     if (failure)
         *failure = ReadFailure::None;
-    const std::unique_ptr<QFile> file = openRegularFile(path);
-    if (!file)
-        return fail(ReadFailure::NotReadable);
-    const qint64 reported = file->size();
+    const qint64 reported = file.size();
     if (reported > limit)
         return fail(ReadFailure::TooLarge);
     QByteArray bytes;
@@ -75,7 +83,7 @@ std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit, Re
                 return fail(ReadFailure::TooLarge);
             bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(have * 2, 64 * 1024), limit + 1)));
         }
-        const qint64 got = file->read(bytes.data() + have, bytes.size() - have);
+        const qint64 got = file.read(bytes.data() + have, bytes.size() - have);
         if (got < 0)
             return fail(ReadFailure::NotReadable);
         if (got == 0)

@@ -26,5 +26,7 @@ std::unique_ptr<QFile> openRegularFile(const HostPath& path);
 // when it holds more than `limit` bytes (then *failure is TooLarge).
 std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit,
                                           ReadFailure* failure = nullptr);
+// The same for a file opened with openRegularFile(), from where it stands.
+std::optional<QByteArray> readToEnd(QFile& file, qint64 limit, ReadFailure* failure = nullptr);
 
 } // namespace files
