@@ -490,4 +490,29 @@ TEST_F(Dialogs, TheCopierCentresItselfAndNamesItsControls)
     });
 }
 
+// A Utilities value with a ß names its directory as the code page upper-cases it, so the copier
+// lists the files there and copies them under that name.
+TEST(UtilityCase, AUtilitiesValueWithSharpSIsItsOwnDirectory)
+{
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({Game{.title = "Sharp", .overview = "x", .utilities = QString::fromUtf8("Straße")}});
+    w.disk.writeCdFile(QString::fromUtf8("utility/Straße/velma.txt"), "Road tools");
+    w.disk.writeCdFile(QString::fromUtf8("utility/Straße/map.exe"), "map");
+    Form1& f = w.start();
+    f.ui.Command3D3->click();
+    EXPECT_TRUE(f.text6().contains(QString::fromUtf8("D:\\UTILITY\\STRAßE")));
+    QStringList listed;
+    whileOpen<Form6>([&] { return f.utilityCopier(); },
+                     [&](Form6& copier) {
+                         EXPECT_EQ(copier.ui.Text1->text(), QString::fromUtf8("C:\\VELMARO\\STRAßE"));
+                         for (int i = 0; i < copier.ui.File1->count(); ++i)
+                             listed << copier.ui.File1->item(i)->text();
+                         copier.ui.Copyfiles->click();
+                     },
+                     [&] { f.ui.Command3D4->click(); });
+    EXPECT_EQ(listed, (QStringList{"map.exe", "velma.txt"}));
+    EXPECT_TRUE(QFile::exists(w.disk.install(QString::fromUtf8("STRAßE/map.exe"))));
+}
+
 } // namespace

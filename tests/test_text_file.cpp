@@ -99,6 +99,31 @@ TEST(TextAssembly, EveryWindows1252ByteDecodesAsTheDesktopDecodesIt)
     EXPECT_EQ(read.text, "\r\nplain\r\n" + ours);
 }
 
+// Upper case as the code page has it: a character becomes its capital where the code page holds
+// that capital, and stays as it is everywhere else (ß and µ, whose capitals it lacks, above all).
+TEST(CodePageCase, UpperCaseAsWindows1252HasIt)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"c:\\große\\", "C:\\GROßE\\"},
+        {"µsoft straße", "µSOFT STRAßE"},
+        {"àéîõüýþ ÿ š œ ž", "ÀÉÎÕÜÝÞ Ÿ Š Œ Ž"},
+        {"÷ × ª º ¹", "÷ × ª º ¹"},
+        {"ω ǆ ı", "ω ǆ ı"}, // outside the code page
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::toUpperWindows1252(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+
+    for (int b = 0; b < 256; ++b) {
+        const QChar c = files::decodeWindows1252(QByteArray(1, char(b)))[0];
+        const QChar capital = c.toUpper();
+        const bool inCodePage = files::encodeWindows1252(QString(capital)) != "?" || capital == u'?';
+        EXPECT_EQ(files::toUpperWindows1252(QString(c)), QString(inCodePage ? capital : c)) << "byte " << b;
+    }
+}
+
 TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)
 {
     QTemporaryDir dir;

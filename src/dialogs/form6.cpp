@@ -4,6 +4,7 @@
 #include "common/contracts.h"
 #include "dialogs/copy_dialog.h"
 #include "files/file_access.h"
+#include "files/windows_1252.h"
 
 #include <QDir>
 #include <QLabel>
@@ -54,7 +55,7 @@ void Form6::refreshFileList()
     ui.File1->addItems(names);
 }
 
-QString Form6::defaultDestination() { return (InstallDir + UtilityDir).toUpper(); }
+QString Form6::defaultDestination() { return files::toUpperWindows1252(InstallDir + UtilityDir); }
 
 std::vector<CopyFile> Form6::takeFiles()
 {

@@ -25,4 +25,20 @@ QByteArray encodeWindows1252(const QString& text)
     return out;
 }
 
+QString toUpperWindows1252(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7))
+            c = QChar(char16_t(u - 0x20));
+        else if (u == 0xFF)
+            c = QChar(char16_t(0x178)); // Ÿ
+        else if (u == 0x161 || u == 0x17E)
+            c = QChar(char16_t(u - 1)); // Š Ž
+        else if (u == 0x153)
+            c = QChar(char16_t(0x152)); // Œ
+    }
+    return text;
+}
+
 } // namespace files

@@ -12,6 +12,7 @@
 #include "platform/pointer.h"
 #include "platform/screen.h"
 #include "files/text_file.h"
+#include "files/windows_1252.h"
 #include "ui/ss_command.h"
 #include "ui/document_view.h"
 
@@ -391,14 +392,14 @@ void Form1::ShowUtilityInfo(const QString& name)
         return;
     const QString header =
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
-        (CdRoot + kUtilityDir + value(ui.Label16)).toUpper() +
+        files::toUpperWindows1252(CdRoot + kUtilityDir + value(ui.Label16)) +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
     setText6(header + *description);
 }
 
 void Form1::Command3D4_Click()
 {
-    UtilityDir = trimBlanks(value(ui.Label16)).toUpper();
+    UtilityDir = files::toUpperWindows1252(trimBlanks(value(ui.Label16)));
     // Loaded afresh each time, as a closed form is.
     delete m_form6;
     m_form6 = new Form6(this);
