@@ -1,4 +1,5 @@
 #include "files/dos_path.h"
+#include "support/time_limit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 void PrintTo(const QChar& c, std::ostream* os) { *os << '\'' << QString(c).toStdString() << '\''; }
@@ -168,6 +171,38 @@ TEST(DriveMapSources, MissingSourcesGiveNoDrives)
     EXPECT_TRUE(fromSources("/no/such/drives.conf", "/no/such/dosdevices", "/no/such/mounts")
                     .entries()
                     .empty());
+}
+
+// drives.conf is named from outside: what is no regular file there, or is far too large to be
+// one, gives no drives and never a wait.
+TEST(DriveMapSources, ADrivesConfThatIsNoRegularFileGivesNoDrives)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString conf = tmp.path() + "/tarvolin/drives.conf";
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/tarvolin"));
+    const QByteArray line = "D=" + QFile::encodeName(tmp.path()) + "\n";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(conf).constData(), 0600), 0); }},
+        {"a device", [&] { makeLink("/dev/zero", conf); }},
+        {"a directory", [&] { ASSERT_TRUE(QDir().mkpath(conf)); }},
+        {"a huge file", [&] { makeFile(conf, line + QByteArray(2 * 1024 * 1024, '#')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(conf);
+        QDir().rmdir(conf);
+        c.make();
+        const DriveMap m = testing_support::withinSeconds(10, std::string("drives.conf as ") + c.what,
+                                                          [&] { return fromSources(conf, "", ""); });
+        EXPECT_TRUE(m.entries().empty());
+    }
+    QFile::remove(conf);
+    makeFile(conf, line);
+    EXPECT_EQ(roots(fromSources(conf, "", "")), (std::map<QChar, QString>{{u'D', tmp.path()}}));
 }
 
 TEST(DriveMapSources, MountsRunOutOfLettersQuietly)

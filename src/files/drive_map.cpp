@@ -4,6 +4,7 @@
 #include "files/dos_path.h"
 #include "files/image_source.h"
 #include "files/native_path.h"
+#include "files/regular_file.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,12 +36,17 @@ QString homeRelative(const QString& p)
     return p;
 }
 
+// A drives.conf is a few lines; a mounts table a line for each file system.
+constexpr qint64 kMaxDrivesConfBytes = 1024 * 1024;
+constexpr qint64 kMaxMountsBytes = 16 * 1024 * 1024;
+
 void readDrivesConf(DriveMap& map, const HostPath& path)
 {
-    QFile f(path.path());
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // Named from outside: a pipe, a device or a directory there is no drives at all.
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxDrivesConfBytes);
+    if (!bytes)
         return;
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(*bytes).split(u'\n');
     for (QString line : lines) {
         for (qsizetype i = 0; i < line.size(); ++i) {
             if (line[i] == u'#' && (i == 0 || line[i - 1].isSpace())) {
@@ -124,11 +130,11 @@ QByteArray unescapeMountField(const QByteArray& field)
 
 void readMounts(DriveMap& map, const HostPath& path)
 {
-    QFile f(path.path());
-    // readAll, not atEnd(): /proc files report a size of 0.
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    // Read to the end of its data: /proc files report a size of 0.
+    const std::optional<QByteArray> bytes = readRegularFile(path, kMaxMountsBytes);
+    if (!bytes)
         return;
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const QList<QByteArray> lines = bytes->split('\n');
     char next = 'D';
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
