@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a build for a while on a copy of its seeds:
 #   fuzz/run.sh BUILD_DIR [SECONDS [TARGET...]]
-# Seeds are fuzz/corpus/<target>/ plus whatever fuzz/make_<name>_corpus.sh makes for
-# fuzz_<name>; fuzz/<target>.options holds extra libFuzzer flags for a target. Each target's
+# Seeds are fuzz/corpus/<target>/ plus whatever fuzz/make_<name>_corpus.sh OUT_DIR BUILD_DIR
+# makes for fuzz_<name>; fuzz/<target>.options holds extra libFuzzer flags for a target. Each target's
 # log and grown corpus stay under BUILD_DIR/fuzz-runs/<target>/.
 set -uo pipefail
 build=${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS [TARGET...]]}
@@ -20,7 +20,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$work/corpus" "$work/artifacts"
   [ -d "$here/corpus/$target" ] && cp "$here/corpus/$target"/* "$work/corpus/"
   maker="$here/make_${target#fuzz_}_corpus.sh"
-  [ -x "$maker" ] && "$maker" "$work/corpus"
+  [ -x "$maker" ] && "$maker" "$work/corpus" "$build"
   # Jet files are large; libFuzzer would otherwise cut its inputs at 1 MB.
   max_len=$(find "$work/corpus" -type f -printf '%s\n' | sort -n | tail -1)
   options=()
