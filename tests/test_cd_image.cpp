@@ -164,22 +164,11 @@ QStringList entries(const QString& hostDir)
                                    QDir::Name | QDir::IgnoreCase);
 }
 
-QByteArray contents(const QString& host)
-{
-    QFile f(host);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testing_support::readBack;
 
 // The bits that repeat the owner's for the user running the test.
 constexpr QFileDevice::Permissions ownUser = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
 
-QStringList prompts(const MainWindow& w)
-{
-    QStringList out;
-    for (const auto& b : w.doubles.boxes.shown)
-        out << b.prompt;
-    return out;
-}
 
 // The CD-file behaviour of the main window and the copier, whatever holds the CD.
 struct CdFiles : ::testing::TestWithParam<Cd> {
@@ -333,7 +322,7 @@ TEST_P(CdFiles, AHelpTextOnTheCdGoesToTheEditorAndAMissingOneIsSaid)
     f->findChild<QAction*>("hexhelp")->trigger();  // hexread.txt is not on this CD
     ASSERT_EQ(w.doubles.programs.started.size(), 1u);
     EXPECT_EQ(w.doubles.programs.started[0].commandLine, "notepad d:\\help.txt");
-    EXPECT_EQ(prompts(w), QStringList{"Cannot access the file d:\\hexread.txt\r\n"
+    EXPECT_EQ(w.prompts(), QStringList{"Cannot access the file d:\\hexread.txt\r\n"
                                       "You may view the file manually - it is located\r\n"
                                       " on the root of the CD-ROM."});
 }
@@ -383,7 +372,7 @@ TEST_P(CdFiles, CdProgramsRunThroughWineInACopyOfTheirOwnDirectory)
     EXPECT_TRUE(setup[1].endsWith("/" + shown("vfw11e") + "/SETUP.EXE")) << setup[1].toStdString();
     EXPECT_EQ(setup[2], "MZ setup");
     EXPECT_EQ(setup[3], "DRIVERS MSVIDEO.DRV SETUP.EXE ");
-    EXPECT_EQ(contents(setup[0] + "/DRIVERS/IR32.DLL"), "codec");
+    EXPECT_EQ(readBack(setup[0] + "/DRIVERS/IR32.DLL"), "codec");
 
     f->findChild<QAction*>("view_cat")->trigger();
     const QStringList catalog = bin.ran("wine");
@@ -393,7 +382,7 @@ TEST_P(CdFiles, CdProgramsRunThroughWineInACopyOfTheirOwnDirectory)
     // At the CD's root its neighbours are the whole CD.
     for (const QString& name : {shown("vfw11e"), QString("HELP.TXT"), QString("INTRO.WAV"), shown("hexedit")})
         EXPECT_TRUE(catalog[3].contains(name + " ")) << catalog[3].toStdString();
-    EXPECT_EQ(contents(catalog[0] + "/" + shown("hexedit") + "/" + shown("hex.exe")),
+    EXPECT_EQ(readBack(catalog[0] + "/" + shown("hexedit") + "/" + shown("hex.exe")),
               written["hexedit/hex.exe"]);
     if (GetParam() == Cd::Tree) {
         EXPECT_EQ(setup[0], w.disk.cd("vfw11e"));
@@ -410,7 +399,7 @@ TEST_P(CdFiles, CdProgramsRunThroughWineInACopyOfTheirOwnDirectory)
     w.doubles.boxes.shown.clear();
     f->findChild<QAction*>("vfw11e")->trigger();
     f->findChild<QAction*>("view_cat")->trigger();
-    const QStringList said = prompts(w);
+    const QStringList said = w.prompts();
     ASSERT_EQ(said.size(), 4);
     EXPECT_EQ(said[1], "Cannot start the Video For Windows installer\r\nD:\\nothing\\vfw11e\\setup.exe");
     EXPECT_TRUE(said[3].startsWith("Problems reading catalog.exe file.\r\n")) << said[3].toStdString();
@@ -451,7 +440,7 @@ TEST_P(CdFiles, TheHexEditorKitArrivesWholeUnderTheCopyRules)
                          [this] { f->ui.Hexeditor->trigger(); });
     };
     copyKit();
-    EXPECT_EQ(prompts(w), QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
+    EXPECT_EQ(w.prompts(), QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
     QStringList expected = common::kHexeditFiles;
     expected.replace(expected.indexOf("hex.cfg"), "HEX.CFG");
     expected.sort(Qt::CaseInsensitive);
@@ -461,7 +450,7 @@ TEST_P(CdFiles, TheHexEditorKitArrivesWholeUnderTheCopyRules)
         if (name == "joiner.exe")
             continue;
         const QString copy = target + "/" + (name == "hex.cfg" ? QString("HEX.CFG") : name);
-        EXPECT_EQ(contents(copy), written["hexedit/" + name]);
+        EXPECT_EQ(readBack(copy), written["hexedit/" + name]);
         // Never the private copy's read-only mode.
         EXPECT_TRUE(QFileInfo(copy).permissions() & QFileDevice::WriteOwner);
     }
@@ -472,8 +461,8 @@ TEST_P(CdFiles, TheHexEditorKitArrivesWholeUnderTheCopyRules)
     ASSERT_TRUE(QDir().rmdir(target + "/joiner.exe"));
     w.doubles.boxes.shown.clear();
     copyKit();
-    EXPECT_EQ(prompts(w), QStringList{"Files copied successfully to: C:\\VELMARO\\hexedit"});
-    EXPECT_EQ(contents(target + "/joiner.exe"), "kit joiner.exe");
+    EXPECT_EQ(w.prompts(), QStringList{"Files copied successfully to: C:\\VELMARO\\hexedit"});
+    EXPECT_EQ(readBack(target + "/joiner.exe"), "kit joiner.exe");
     EXPECT_EQ(entries(target).size(), 9);
 }
 
@@ -492,11 +481,11 @@ TEST_P(CdFiles, TheUtilityCopierCopiesTheCdFilesWhole)
                          EXPECT_FALSE(copier.isVisible());
                      },
                      [this] { f->ui.Command3D4->click(); });
-    EXPECT_EQ(prompts(w), QStringList{"Files copied successfully to: C:\\VELMARO\\TOOL"});
+    EXPECT_EQ(w.prompts(), QStringList{"Files copied successfully to: C:\\VELMARO\\TOOL"});
     EXPECT_EQ(entries(target), (QStringList{"README.TXT", shown("saved.exe"), shown("velma.txt")}));
-    EXPECT_EQ(contents(target + "/README.TXT"), written["utility/TOOL/readme.txt"]);
-    EXPECT_EQ(contents(target + "/" + shown("velma.txt")), "Saves editor\r\nfor levels");
-    EXPECT_EQ(contents(target + "/" + shown("saved.exe")), "x");
+    EXPECT_EQ(readBack(target + "/README.TXT"), written["utility/TOOL/readme.txt"]);
+    EXPECT_EQ(readBack(target + "/" + shown("velma.txt")), "Saves editor\r\nfor levels");
+    EXPECT_EQ(readBack(target + "/" + shown("saved.exe")), "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cd, CdFiles, ::testing::Values(Cd::Tree, Cd::Level1, Cd::Joliet), cdName);
@@ -748,8 +737,8 @@ TEST_F(Image, ACopyOfADamagedFileFailsAloneAndKeepsTheOldFile)
     EXPECT_EQ(failed, QStringList{"TC.TXT"});
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"TOOL.TXT", "tc.txt"}));
-    EXPECT_EQ(contents(target + "/tc.txt"), "old cheats");
-    EXPECT_EQ(contents(target + "/TOOL.TXT"), "tool");
+    EXPECT_EQ(readBack(target + "/tc.txt"), "old cheats");
+    EXPECT_EQ(readBack(target + "/TOOL.TXT"), "tool");
 }
 
 // A directory whose record points at its parent: copying it whole still ends.

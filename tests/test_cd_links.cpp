@@ -35,11 +35,7 @@ void link(const QString& target, const QString& at)
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
 }
 
-QByteArray contents(const QString& host)
-{
-    QFile f(host);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testing_support::readBack;
 
 mode_t modeOf(const QString& host)
 {
@@ -47,13 +43,6 @@ mode_t modeOf(const QString& host)
     return ::stat(QFile::encodeName(host).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-QStringList prompts(const MainWindow& w)
-{
-    QStringList out;
-    for (const auto& b : w.doubles.boxes.shown)
-        out << b.prompt;
-    return out;
-}
 
 struct LinksOnTheCd : ::testing::Test {
     MainWindow w;
@@ -92,9 +81,9 @@ TEST_F(LinksOnTheCd, ALinkOutOfTheCdIsNeverReadAndOneInsideIs)
     // The help text: the file cannot be opened, and no program is given it.
     f->findChild<QAction*>("hexhelp")->trigger();
     EXPECT_TRUE(w.doubles.programs.started.empty());
-    ASSERT_EQ(prompts(w).size(), 2);
-    EXPECT_EQ(prompts(w)[0], "cannot find cheat\\outside file");
-    EXPECT_TRUE(prompts(w)[1].startsWith("Cannot access the file D:\\hexread.txt")) << prompts(w)[1].toStdString();
+    ASSERT_EQ(w.prompts().size(), 2);
+    EXPECT_EQ(w.prompts()[0], "cannot find cheat\\outside file");
+    EXPECT_TRUE(w.prompts()[1].startsWith("Cannot access the file D:\\hexread.txt")) << w.prompts()[1].toStdString();
 
     // The layer itself: what the links lead to is not there, and a listing does not follow them.
     EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\utility\\tool\\leak.txt")), fs::EntryKind::Missing);
@@ -123,11 +112,11 @@ TEST_F(LinksOnTheCd, TheUtilityCopierReportsALinkOutAsNotCopied)
                      },
                      [this] { f->ui.Command3D4->click(); });
     EXPECT_EQ(shown, (QStringList{"folder", "inside.txt", "leak.txt", "readme.txt", "velma.txt"}));
-    ASSERT_EQ(prompts(w).size(), 1);
-    EXPECT_EQ(prompts(w)[0], "These files could not be copied to C:\\VELMARO\\TOOL:\r\nleak.txt\r\nfolder");
+    ASSERT_EQ(w.prompts().size(), 1);
+    EXPECT_EQ(w.prompts()[0], "These files could not be copied to C:\\VELMARO\\TOOL:\r\nleak.txt\r\nfolder");
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"inside.txt", "readme.txt", "velma.txt"}));
-    EXPECT_EQ(contents(target + "/inside.txt"), "the walkthrough");
+    EXPECT_EQ(readBack(target + "/inside.txt"), "the walkthrough");
 }
 
 // The mode a copy gets from its source's: never more, and never executable.
@@ -165,11 +154,11 @@ TEST(CopyPermissions, NeverWiderThanTheSourceAndNeverExecutable)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(target.copyIn(fs::DosPath(d + "/src/" + c.name), c.name));
         EXPECT_EQ(modeOf(d + "/out/" + c.name), c.copy);
-        EXPECT_EQ(contents(d + "/out/" + c.name), c.name);
+        EXPECT_EQ(readBack(d + "/out/" + c.name), c.name);
     }
     ASSERT_TRUE(target.copyIn(fs::DosPath(d + "/src/replaced.txt"), "replaced.txt"));
     EXPECT_EQ(modeOf(d + "/out/replaced.txt"), 0640u);
-    EXPECT_EQ(contents(d + "/out/replaced.txt"), "new");
+    EXPECT_EQ(readBack(d + "/out/replaced.txt"), "new");
     ::umask(mask);
 }
 

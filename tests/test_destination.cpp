@@ -29,11 +29,7 @@ namespace fs = files;
 
 using testing_support::TimeLimit;
 
-QByteArray contentOf(const QString& hostPath)
-{
-    QFile f(hostPath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using testing_support::readBack;
 
 // Every entry, hidden ones included: a copy must leave no temporary file behind.
 QStringList everyEntry(const QString& hostDir)
@@ -194,8 +190,8 @@ TEST_F(Copy, IntoANewDirectoryInOrderWithTheHourglass)
     EXPECT_EQ(prompts(), QStringList{"Files copied successfully to: c:\\velmaro\\hexedit"});
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(everyEntry(c("VELMARO/hexedit")), (QStringList{"hex.cfg", "hex.exe"}));
-    EXPECT_EQ(contentOf(c("VELMARO/hexedit/hex.cfg")), "cfg");
-    EXPECT_EQ(contentOf(c("VELMARO/hexedit/hex.exe")), QByteArray(300000, 'x'));
+    EXPECT_EQ(readBack(c("VELMARO/hexedit/hex.cfg")), "cfg");
+    EXPECT_EQ(readBack(c("VELMARO/hexedit/hex.exe")), QByteArray(300000, 'x'));
     EXPECT_EQ(doubles.pointers.log, (QStringList{"screen:hourglass", "screen:default"}));
 }
 
@@ -209,8 +205,8 @@ TEST_F(Copy, IntoAnExistingDirectoryReplacingFilesOfTheSameNameInAnyCase)
     run("c:\\tools");
     EXPECT_EQ(prompts(), QStringList{"Files copied successfully to: c:\\tools"});
     EXPECT_EQ(everyEntry(c("TOOLS")), (QStringList{"HEX.CFG", "keep.txt", "readme.txt"}));
-    EXPECT_EQ(contentOf(c("TOOLS/HEX.CFG")), "new");
-    EXPECT_EQ(contentOf(c("TOOLS/keep.txt")), "untouched");
+    EXPECT_EQ(readBack(c("TOOLS/HEX.CFG")), "new");
+    EXPECT_EQ(readBack(c("TOOLS/keep.txt")), "untouched");
     EXPECT_EQ(QFileInfo(c("TOOLS/HEX.CFG")).permissions() & 0x7077,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     // Twice over is the same again.
@@ -278,13 +274,13 @@ TEST_F(Copy, AReadOnlyDirectoryOrFileIsReportedAndTheOldFileKept)
     ::chmod(QFile::encodeName(c("LOCKED")).constData(), 0755);
     EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\LOCKED:\r\nhex.cfg\r\nhex.exe"});
     EXPECT_EQ(everyEntry(c("LOCKED")), QStringList{"hex.cfg"});
-    EXPECT_EQ(contentOf(c("LOCKED/hex.cfg")), "old");
+    EXPECT_EQ(readBack(c("LOCKED/hex.cfg")), "old");
 
     ::chmod(QFile::encodeName(c("LOCKED/hex.cfg")).constData(), 0444);
     doubles.boxes.shown.clear();
     run("C:\\LOCKED");
     EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\LOCKED:\r\nhex.cfg"});
-    EXPECT_EQ(contentOf(c("LOCKED/hex.cfg")), "old");
+    EXPECT_EQ(readBack(c("LOCKED/hex.cfg")), "old");
 }
 
 TEST_F(Copy, SourcesThatAreNoFilesAreRefusedAtOnceTheRestCopied)
@@ -304,10 +300,10 @@ TEST_F(Copy, SourcesThatAreNoFilesAreRefusedAtOnceTheRestCopied)
     EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\DEST:\r\npipe\r\ngone.txt\r\nfolder"});
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(everyEntry(c("DEST")), (QStringList{"first.txt", "folder", "gone.txt", "last.txt", "pipe"}));
-    EXPECT_EQ(contentOf(c("DEST/pipe")), "old pipe target");
-    EXPECT_EQ(contentOf(c("DEST/gone.txt")), "old gone");
-    EXPECT_EQ(contentOf(c("DEST/folder")), "old folder");
-    EXPECT_EQ(contentOf(c("DEST/last.txt")), "2");
+    EXPECT_EQ(readBack(c("DEST/pipe")), "old pipe target");
+    EXPECT_EQ(readBack(c("DEST/gone.txt")), "old gone");
+    EXPECT_EQ(readBack(c("DEST/folder")), "old folder");
+    EXPECT_EQ(readBack(c("DEST/last.txt")), "2");
 }
 
 TEST_F(Copy, AFileThatReportsNoSizeIsCopiedToTheEndOfItsData)
@@ -315,7 +311,7 @@ TEST_F(Copy, AFileThatReportsNoSizeIsCopiedToTheEndOfItsData)
     files.push_back({"/proc/self/status", "status.txt"});
     run("C:\\PROC");
     EXPECT_EQ(prompts(), QStringList{"Files copied successfully to: C:\\PROC"});
-    const QByteArray copied = contentOf(c("PROC/status.txt"));
+    const QByteArray copied = readBack(c("PROC/status.txt"));
     EXPECT_TRUE(copied.startsWith("Name:")) << copied.left(40).toStdString();
     EXPECT_TRUE(copied.contains("\nPid:"));
 }
@@ -336,7 +332,7 @@ TEST_F(Copy, ADriveRootTakesTheFilesAtItsTop)
         QFile::remove(c("hex.cfg"));
         run(typed);
         EXPECT_EQ(prompts(), QStringList{QString("Files copied successfully to: ") + typed});
-        EXPECT_EQ(contentOf(c("hex.cfg")), "cfg");
+        EXPECT_EQ(readBack(c("hex.cfg")), "cfg");
     }
 }
 
@@ -369,13 +365,13 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ""));
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/nothing"), "x"));
     EXPECT_EQ(everyEntry(d + "/out"), (QStringList{"Read Me.TXT", "new.bin"}));
-    EXPECT_EQ(contentOf(d + "/out/Read Me.TXT").size(), 5 * 1024 * 1024 + 7);
+    EXPECT_EQ(readBack(d + "/out/Read Me.TXT").size(), 5 * 1024 * 1024 + 7);
     EXPECT_FALSE(QFileInfo::exists(d + "/escape"));
 
     // A file that appears after the listing was taken is still replaced, with the whole source.
     writeFile(d + "/out/late.bin", "late");
     EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "late.bin"));
-    EXPECT_EQ(contentOf(d + "/out/late.bin").size(), 5 * 1024 * 1024 + 7);
+    EXPECT_EQ(readBack(d + "/out/late.bin").size(), 5 * 1024 * 1024 + 7);
     EXPECT_EQ(everyEntry(d + "/out"), (QStringList{"Read Me.TXT", "late.bin", "new.bin"}));
 
     fs::CopyTarget missing(fs::HostPath(d + "/not-there"));

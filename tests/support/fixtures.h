@@ -34,6 +34,8 @@ bool execSql(const QString& path, const char* sql);
 
 // Writes bytes to a file, making its directories.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// A file's bytes as a test reads them back; "<missing>" when it cannot be read.
+QByteArray readBack(const QString& path);
 
 // C: is the hard disk (holding VELMARO\ with the catalogue and velmaro.ini), D: the CD. The
 // process's current directory is the installation directory while this lives.

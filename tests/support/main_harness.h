@@ -30,6 +30,14 @@ struct MainWindow {
         QApplication::processEvents();
         return *form;
     }
+    // What the message boxes said, in order.
+    QStringList prompts() const
+    {
+        QStringList out;
+        for (const auto& b : doubles.boxes.shown)
+            out << b.prompt;
+        return out;
+    }
     QStringList entries() const
     {
         QStringList out;
