@@ -5,6 +5,7 @@
 #   ./build.sh bench   build optimised, then run the benchmarks
 #   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
 #   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
+#   ./build.sh deb     build with Debian's flags, then make tarvolin_<version>_<arch>.deb here
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -19,6 +20,7 @@ packages=(
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0
+  dpkg-dev lintian
 )
 
 install_missing() {
@@ -74,13 +76,26 @@ case "$cmd" in
     build fuzz
     "$top/fuzz/run.sh" "$top/build/fuzz" 60
     ;;
+  deb)
+    install_missing
+    # The flags a Debian package build uses, hardening and all; CMake takes CPPFLAGS from none.
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+    build deb
+    rm -rf "$top/build/deb/package"
+    cpack --config "$top/build/deb/CPackConfig.cmake" -B "$top/build/deb/package" >/dev/null
+    deb=$(cd "$top/build/deb/package" && ls tarvolin_*.deb)
+    mv -f "$top/build/deb/package/$deb" "$top/$deb"
+    lintian --fail-on error "$top/$deb"
+    echo "made $top/$deb"
+    ;;
   bench)
     install_missing
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan | fuzz" >&2
+    echo "usage: ./build.sh run | test | bench | asan | fuzz | deb" >&2
     exit 2
     ;;
 esac

@@ -27,6 +27,9 @@ appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "menu entry is not valid"
 fi
+for f in share/man/man1/tarvolin.1.gz share/doc/tarvolin/copyright share/doc/tarvolin/changelog.gz; do
+  [ -s "$prefix/$f" ] || fail "$f is missing"
+done
 sample="$prefix/share/tarvolin/sample"
 for f in TARVOLIN.MDB cd/help.txt cd/intro.wav; do
   [ -e "$sample/$f" ] || fail "sample file $f is missing"
