@@ -73,7 +73,8 @@ struct Scratch {
             EXPECT_TRUE(testing_support::writeFile(root + "/OVERVIEW/" + file + ".TXT", title.toUtf8()));
         }
         for (const QString& kit : common::kHexeditFiles)
-            EXPECT_TRUE(testing_support::writeFile(root + "/HEXEDIT/" + kit.toUpper(), "kit " + kit.toUtf8()));
+            EXPECT_TRUE(
+                testing_support::writeFile(root + "/HEXEDIT/" + kit.toUpper(), "kit " + kit.toUtf8()));
         if (!catalogue.isEmpty()) {
             EXPECT_TRUE(QDir().mkpath(QFileInfo(root + u'/' + catalogue).path()));
             EXPECT_TRUE(testing_support::writeCatalogue(root + u'/' + catalogue, games));
@@ -126,8 +127,10 @@ TEST_P(SetupFrom, TheInstallerLayoutThatTheProgramStartsOn)
     EXPECT_EQ(map.isImage('D'), GetParam() != Source::Tree);
     // One line for each file, naming it.
     ASSERT_EQ(r.written.size(), 3);
-    EXPECT_TRUE(r.written[0].startsWith("wrote " + installed("TARVOLIN.MDB") + ": ")) << r.written[0].toStdString();
-    EXPECT_TRUE(r.written[1].startsWith("wrote " + installed("velmaro.ini") + ": ")) << r.written[1].toStdString();
+    EXPECT_TRUE(r.written[0].startsWith("wrote " + installed("TARVOLIN.MDB") + ": "))
+        << r.written[0].toStdString();
+    EXPECT_TRUE(r.written[1].startsWith("wrote " + installed("velmaro.ini") + ": "))
+        << r.written[1].toStdString();
     EXPECT_TRUE(r.written[2].startsWith("wrote " + places.drivesConf() + ": ")) << r.written[2].toStdString();
     EXPECT_TRUE(r.written[2].contains(source)) << r.written[2].toStdString();
 
@@ -148,7 +151,8 @@ TEST_P(SetupFrom, TheInstallerLayoutThatTheProgramStartsOn)
     ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
     EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "Files copied successfully to: C:\\VELMARO\\hexedit");
     for (const QString& kit : common::kHexeditFiles)
-        EXPECT_EQ(readAll(places.installDir() + "/hexedit/" + kit), "kit " + kit.toUtf8()) << kit.toStdString();
+        EXPECT_EQ(readAll(places.installDir() + "/hexedit/" + kit), "kit " + kit.toUtf8())
+            << kit.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, SetupFrom,
@@ -163,7 +167,7 @@ TEST_F(Setup, TheCatalogueIsFoundInAnyCaseNearestTheRootFirst)
 {
     struct Case {
         const char* name;
-        QStringList at;  // where catalogues lie; the first is the one expected
+        QStringList at; // where catalogues lie; the first is the one expected
     } cases[] = {
         {"at the root", {"TARVOLIN.MDB"}},
         {"at the root in lower case", {"tarvolin.mdb"}},
@@ -211,7 +215,7 @@ TEST_F(Setup, WhatIsNoSuchCdIsRefusedSayingWhatIsMissingAndNothingIsWritten)
     const bool images = testing_support::xorrisoMissing().isEmpty();
     struct Case {
         const char* name;
-        std::function<QString(Scratch&)> source;  // "" skips the case
+        std::function<QString(Scratch&)> source; // "" skips the case
         const char* says;
         QString catalogue = QString();
     };
@@ -222,7 +226,11 @@ TEST_F(Setup, WhatIsNoSuchCdIsRefusedSayingWhatIsMissingAndNothingIsWritten)
         return image;
     };
     const Case cases[] = {
-        {"an empty directory", [](Scratch& t) { QDir().mkpath(t.path("empty")); return t.path("empty"); },
+        {"an empty directory",
+         [](Scratch& t) {
+             QDir().mkpath(t.path("empty"));
+             return t.path("empty");
+         },
          "it holds none of the CD's directories overview, walkthru, cheat, utility or hexedit"},
         {"a file of random bytes",
          [](Scratch& t) {
@@ -235,7 +243,8 @@ TEST_F(Setup, WhatIsNoSuchCdIsRefusedSayingWhatIsMissingAndNothingIsWritten)
          "it is no readable ISO 9660 image"},
         {"an image cut in half", [&](Scratch& t) { return images ? cutImage(t, 0.5) : QString(); },
          "it is no readable ISO 9660 image (is truncated)"},
-        {"an image cut before its volume descriptor", [&](Scratch& t) { return images ? cutImage(t, 0.05) : QString(); },
+        {"an image cut before its volume descriptor",
+         [&](Scratch& t) { return images ? cutImage(t, 0.05) : QString(); },
          "it is no readable ISO 9660 image"},
         {"a catalogue of garbage",
          [](Scratch& t) {
@@ -265,7 +274,11 @@ TEST_F(Setup, WhatIsNoSuchCdIsRefusedSayingWhatIsMissingAndNothingIsWritten)
          "TARVOLIN.MDB is not on it; name the catalogue with --catalogue FILE"},
         {"a source that is not there", [](Scratch& t) { return t.path("nowhere"); },
          "there is no such file or directory"},
-        {"a pipe", [](Scratch& t) { ::mkfifo(QFile::encodeName(t.path("fifo")).constData(), 0600); return t.path("fifo"); },
+        {"a pipe",
+         [](Scratch& t) {
+             ::mkfifo(QFile::encodeName(t.path("fifo")).constData(), 0600);
+             return t.path("fifo");
+         },
          "it is neither a directory nor an image file"},
         {"a named catalogue that is a pipe",
          [](Scratch& t) {
@@ -289,7 +302,8 @@ TEST_F(Setup, WhatIsNoSuchCdIsRefusedSayingWhatIsMissingAndNothingIsWritten)
         if (source.isEmpty())
             continue;
         const auto before = snapshot(t.dir.path());
-        const setup::Result r = setup::setUp({source, c.catalogue.isEmpty() ? QString() : t.path(c.catalogue)}, t.places);
+        const setup::Result r =
+            setup::setUp({source, c.catalogue.isEmpty() ? QString() : t.path(c.catalogue)}, t.places);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains(QLatin1String(c.says))) << r.error.toStdString();
         EXPECT_TRUE(r.written.isEmpty());
@@ -328,8 +342,8 @@ TEST_F(Setup, ASecondSetupReplacesOnlyWhatTheFirstWrote)
     EXPECT_EQ(readAll(installed("TARVOLIN.MDB")), readAll(path("second/Data/tarvolin.mdb")));
     EXPECT_EQ(readAll(installed("velmaro.ini")), "D:\\\r\nC:\\VELMARO\\\r\n");
     EXPECT_EQ(readAll(installed("hexedit/HEX.CFG")), "mine");
-    EXPECT_EQ(readAll(places.drivesConf()), "# my drives\nE=/mnt/e\nC=" + places.driveC().toUtf8() + "\nD=" +
-                                                second.toUtf8() + "\nf = /mnt/f   # the floppy\n");
+    EXPECT_EQ(readAll(places.drivesConf()), "# my drives\nE=/mnt/e\nC=" + places.driveC().toUtf8() +
+                                                "\nD=" + second.toUtf8() + "\nf = /mnt/f   # the floppy\n");
     const QStringList files = QDir(places.installDir()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, (QStringList{"TARVOLIN.MDB", "velmaro.ini"})) << "no temporary file is left";
 }
@@ -346,12 +360,14 @@ TEST(DrivesConf, TheSetupsLettersReplaceTheirLinesAndEveryOtherLineStays)
     } cases[] = {
         {"no file yet", "", "C=/h/c\nD=/media/cd\n"},
         {"other drives and comments stay", "# mine\nE=/e\n\n", "# mine\nE=/e\n\nC=/h/c\nD=/media/cd\n"},
-        {"a line for the letter is replaced where it is", "d = /old # cd\nE=/e\n", "D=/media/cd\nE=/e\nC=/h/c\n"},
+        {"a line for the letter is replaced where it is", "d = /old # cd\nE=/e\n",
+         "D=/media/cd\nE=/e\nC=/h/c\n"},
         {"later lines for the same letter go", "C=/a\nD=/b\nc=/x\nD=/y\n", "C=/h/c\nD=/media/cd\n"},
         {"a commented-out line is no entry", "#D=/b\nX#D=/b\n", "#D=/b\nX#D=/b\nC=/h/c\nD=/media/cd\n"},
         {"a last line without its end", "E=/e", "E=/e\nC=/h/c\nD=/media/cd\n"},
         {"CR LF lines are kept as they are", "E=/e\r\nD=/b\r\n", "E=/e\r\nD=/media/cd\nC=/h/c\n"},
-        {"a line that names no letter stays", "CD=/x\n=/y\nnonsense\n", "CD=/x\n=/y\nnonsense\nC=/h/c\nD=/media/cd\n"},
+        {"a line that names no letter stays", "CD=/x\n=/y\nnonsense\n",
+         "CD=/x\n=/y\nnonsense\nC=/h/c\nD=/media/cd\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(setup::mergeDrivesConf(c.before, cd), c.after) << c.name;
@@ -364,14 +380,9 @@ TEST(DrivesConf, EveryPathItTakesReadsBackThroughTheDriveMap)
         QString path;
         bool held;
     } cases[] = {
-        {"/media/cdrom", true},
-        {"/home/a b/Tarvolin CD", true},
-        {"/x/a#b/c=d", true},
-        {"/x/Café Lumière/€", true},
-        {"/x/with # comment", false},
-        {"/x/trailing ", false},
-        {"/x/tab\there", false},
-        {"/x/line\nbreak", false},
+        {"/media/cdrom", true},      {"/home/a b/Tarvolin CD", true}, {"/x/a#b/c=d", true},
+        {"/x/Café Lumière/€", true}, {"/x/with # comment", false},    {"/x/trailing ", false},
+        {"/x/tab\there", false},     {"/x/line\nbreak", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(setup::drivesConfCannotHold(c.path).isEmpty(), c.held) << c.path.toStdString();
@@ -430,7 +441,8 @@ struct Ran {
     QByteArray err;
 };
 
-Ran runProgram(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+Ran runProgram(const QStringList& args,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);

@@ -9,14 +9,25 @@ namespace {
 
 // Qt's own options (QGuiApplication, QApplication and the X11 platform take them out of the
 // arguments themselves); each may also be written with two dashes.
-constexpr std::initializer_list<const char*> kQtOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry",
-    "qwindowicon", "icon", "qwindowtitle", "title", "session", "display", "name", "visual",
-    "style", "stylesheet"};
+constexpr std::initializer_list<const char*> kQtOptionsWithValue = {"platform",
+                                                                    "platformpluginpath",
+                                                                    "platformtheme",
+                                                                    "plugin",
+                                                                    "qwindowgeometry",
+                                                                    "geometry",
+                                                                    "qwindowicon",
+                                                                    "icon",
+                                                                    "qwindowtitle",
+                                                                    "title",
+                                                                    "session",
+                                                                    "display",
+                                                                    "name",
+                                                                    "visual",
+                                                                    "style",
+                                                                    "stylesheet"};
 constexpr std::initializer_list<const char*> kQtFlags = {"reverse", "widgetcount", "testability",
-                                                         "nograb", "dograb", "sync"};
-constexpr std::initializer_list<const char*> kQtJoinedOptions = {"style=", "stylesheet=",
-                                                                 "qmljsdebugger="};
+                                                         "nograb",  "dograb",      "sync"};
+constexpr std::initializer_list<const char*> kQtJoinedOptions = {"style=", "stylesheet=", "qmljsdebugger="};
 
 bool among(const QString& name, std::initializer_list<const char*> names)
 {
@@ -133,9 +144,6 @@ QString usageText()
         "Qt's own options, such as -platform NAME or -style NAME, are taken as Qt takes them.\n");
 }
 
-QString versionText()
-{
-    return QStringLiteral("tarvolin " TARVOLIN_VERSION "\n");
-}
+QString versionText() { return QStringLiteral("tarvolin " TARVOLIN_VERSION "\n"); }
 
 } // namespace setup

@@ -8,9 +8,9 @@ namespace setup {
 struct CommandLine {
     enum class Action { Run, Help, Version, Setup, Error };
     Action action = Action::Run;
-    QString source;     // --setup SOURCE
-    QString catalogue;  // --catalogue FILE
-    QString error;      // for Error: what is wrong, in one line
+    QString source; // --setup SOURCE
+    QString catalogue; // --catalogue FILE
+    QString error; // for Error: what is wrong, in one line
 };
 
 // The arguments after the program's name.

@@ -77,7 +77,7 @@ QStringList layoutDirectories()
 std::optional<QString> findCatalogue(const std::vector<files::DirEntry>& root)
 {
     struct Dir {
-        QString relative;  // ends with a backslash, or is empty for the root
+        QString relative; // ends with a backslash, or is empty for the root
         int depth;
     };
     std::deque<Dir> queue;
@@ -281,24 +281,26 @@ Result setUp(const Request& request, const Places& places)
     for (const files::DirEntry& e : *root)
         hasLayout = hasLayout || (e.isDir && layout.contains(e.name, Qt::CaseInsensitive));
     if (!hasLayout)
-        return refused(from + QStringLiteral("it holds none of the CD's directories %1 or %2, so it "
-                                             "is not the Tarvolin CD '96")
-                                  .arg(layout.mid(0, layout.size() - 1).join(QStringLiteral(", ")),
-                                       layout.back()));
+        return refused(from +
+                       QStringLiteral("it holds none of the CD's directories %1 or %2, so it "
+                                      "is not the Tarvolin CD '96")
+                           .arg(layout.mid(0, layout.size() - 1).join(QStringLiteral(", ")), layout.back()));
 
-    QString catalogueName;  // as the lines below name it
+    QString catalogueName; // as the lines below name it
     std::unique_ptr<QIODevice> catalogue;
     if (!request.catalogue.isEmpty()) {
         catalogueName = shown(absoluteClean(request.catalogue));
         catalogue = files::openRegularFile(absoluteClean(request.catalogue));
         if (!catalogue)
             return refused(QStringLiteral("cannot read the catalogue %1: it is missing or no "
-                                          "regular file").arg(catalogueName));
+                                          "regular file")
+                               .arg(catalogueName));
     } else {
         const std::optional<QString> found = findCatalogue(*root);
         if (!found)
             return refused(from + QStringLiteral("%1 is not on it; name the catalogue with "
-                                                 "--catalogue FILE").arg(common::kDatabaseFile));
+                                                 "--catalogue FILE")
+                                      .arg(common::kDatabaseFile));
         const QString dos = cdPath(*found);
         catalogueName = shown(files::hostPath(dos));
         catalogue = files::openForReading(dos);
@@ -307,7 +309,8 @@ Result setUp(const Request& request, const Places& places)
     }
     if (catalogue::detectCatalogueFormat(*catalogue) == catalogue::CatalogueFormat::None)
         return refused(QStringLiteral("the catalogue %1 is neither a Jet nor a SQLite database, or "
-                                      "it is cut short").arg(catalogueName));
+                                      "it is cut short")
+                           .arg(catalogueName));
 
     // Where it goes.
     const QString installDir = places.installDir();
@@ -341,8 +344,10 @@ Result setUp(const Request& request, const Places& places)
         QString line;
     };
     Out outs[] = {
-        {std::make_unique<QSaveFile>(database), QStringLiteral("the catalogue, copied from %1").arg(catalogueName)},
-        {std::make_unique<QSaveFile>(config), QStringLiteral("the CD root D:\\ and the installation directory C:\\VELMARO\\")},
+        {std::make_unique<QSaveFile>(database),
+         QStringLiteral("the catalogue, copied from %1").arg(catalogueName)},
+        {std::make_unique<QSaveFile>(config),
+         QStringLiteral("the CD root D:\\ and the installation directory C:\\VELMARO\\")},
         {std::make_unique<QSaveFile>(drivesConf),
          QStringLiteral("drive C: is %1, drive D: is %2").arg(shown(driveC), shown(source))},
     };

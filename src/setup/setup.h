@@ -21,20 +21,20 @@ struct Places {
     QString configHome;
     static Places fromEnvironment();
 
-    QString driveC() const;        // the folder drive C: stands for
-    QString installDir() const;    // C:\VELMARO\ on the host
-    QString drivesConf() const;    // the user's drive map
+    QString driveC() const; // the folder drive C: stands for
+    QString installDir() const; // C:\VELMARO\ on the host
+    QString drivesConf() const; // the user's drive map
 };
 
 struct Request {
-    QString source;     // a mounted CD (a directory) or an ISO 9660 image file
-    QString catalogue;  // a catalogue file to copy instead of the one on the CD; "" for that one
+    QString source; // a mounted CD (a directory) or an ISO 9660 image file
+    QString catalogue; // a catalogue file to copy instead of the one on the CD; "" for that one
 };
 
 struct Result {
     bool ok = false;
-    QStringList written;  // one line for each file written
-    QString error;        // what is wrong or missing, when not ok
+    QStringList written; // one line for each file written
+    QString error; // what is wrong or missing, when not ok
 };
 
 Result setUp(const Request& request, const Places& places);
