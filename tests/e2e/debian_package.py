@@ -31,7 +31,7 @@ def cache_value(name):
 
 
 def main():
-    if cache_value("TARVOLIN_SANITIZE").upper() in ("ON", "TRUE", "1"):
+    if any(cache_value(v).upper() in ("ON", "TRUE", "1") for v in ("TARVOLIN_SANITIZE", "TARVOLIN_TSAN")):
         skip("a sanitizer build: its package is none we ship (the dev and ci builds make and check it)")
     version = cache_value("CMAKE_PROJECT_VERSION")
     scratch, env = start_desktop()
