@@ -167,8 +167,9 @@ TEST_F(Printing, APrinterThatFailsAsTheCommandFinishesSaysWhatFailed)
     printCommand();
     EXPECT_EQ(printer.documents().size(), 2u);
     ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
-    EXPECT_EQ(w.doubles.boxes.shown[0].prompt, "The text could not be printed: the file \"/home/ann/walk.pdf\" "
-                                               "could not be written (No space left on device).");
+    EXPECT_EQ(w.doubles.boxes.shown[0].prompt,
+              "The text could not be printed: the file \"/home/ann/walk.pdf\" could not be written (No space "
+              "left on device).");
     EXPECT_EQ(f->progressWindow(), nullptr);
 }
 
@@ -561,7 +562,8 @@ std::vector<WordBox> wordBoxes(const QString& path, double& pageWidth)
     p.waitForFinished(30000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression page(R"re(<page width="([0-9.]+)")re");
-    static const QRegularExpression word(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    static const QRegularExpression word(
+        R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
     pageWidth = page.match(out).captured(1).toDouble();
     std::vector<WordBox> words;
     for (auto it = word.globalMatch(out); it.hasNext();) {
@@ -745,7 +747,8 @@ TEST_F(Printing, APipeNamedInTheDialogIsRefusedBeforeAnythingOpensIt)
     ASSERT_TRUE(answer.seen());
     EXPECT_TRUE(stillOpen) << "the dialog waits for another name";
     ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
-    EXPECT_EQ(w.doubles.boxes.shown[0].prompt, pipe + " is not a plain file.\r\nPlease choose a different file name.");
+    EXPECT_EQ(w.doubles.boxes.shown[0].prompt,
+              pipe + " is not a plain file.\r\nPlease choose a different file name.");
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written to the pipe";
     ::close(reader);
@@ -791,14 +794,16 @@ public:
         ::chmod(QFile::encodeName(folder() + "/tmp").constData(), 01777);
         write("conf/cupsd.conf", "Listen " + socket() + "\n"
               "Browsing No\nWebInterface No\nLogLevel info\nErrorPolicy abort-job\nPreserveJobFiles Yes\n"
-              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n");
+              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
+              "</Policy>\n");
         write("conf/cups-files.conf", "FileDevice Yes\nServerRoot " + folder() + "/conf\n"
               "RequestRoot " + folder() + "/spool\nCacheDir " + folder() + "/cache\n"
               "StateDir " + folder() + "/state\nTempDir " + folder() + "/tmp\n"
               "AccessLog " + folder() + "/log/access_log\nErrorLog " + folder() + "/log/error_log\n"
               "PageLog " + folder() + "/log/page_log\n");
         m_cupsd.setProgram(QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin"}));
-        m_cupsd.setArguments({"-f", "-c", folder() + "/conf/cupsd.conf", "-s", folder() + "/conf/cups-files.conf"});
+        m_cupsd.setArguments(
+            {"-f", "-c", folder() + "/conf/cupsd.conf", "-s", folder() + "/conf/cups-files.conf"});
         m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
         m_cupsd.start();
         if (!m_cupsd.waitForStarted(5000))
@@ -941,10 +946,11 @@ TEST_F(PrintingThroughCups, AJobThePrintServerDoesNotTakeIsTold)
         QString message;
     } cases[] = {
         {"a queue that rejects jobs", [&] { server.tool("cupsreject", {queue}); },
-         "The text could not be printed: the printer \"Office\" did not take the job (Destination \"Office\" is "
-         "not accepting jobs)."},
+         "The text could not be printed: the printer \"Office\" did not take the job "
+         "(Destination \"Office\" is not accepting jobs)."},
         {"a server that is gone", [&] { server.stop(); },
-         "The text could not be printed: the print server \"" + PrintServer::socket() + "\" could not be reached."},
+         "The text could not be printed: the print server \"" + PrintServer::socket() +
+             "\" could not be reached."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

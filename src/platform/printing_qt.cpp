@@ -170,7 +170,7 @@ public:
         const QString reason = m_file->errorString();
         m_file.reset();
         if (!written)
-            return fail(target() + QStringLiteral(" could not be written (%1)").arg(reason));
+            return fail(notWritten(reason));
         return true;
     }
 
@@ -201,6 +201,11 @@ private:
         if (m_file)
             m_file->cancelWriting();
         m_file.reset();
+    }
+
+    QString notWritten(const QString& reason) const
+    {
+        return target() + QStringLiteral(" could not be written (%1)").arg(reason);
     }
 
     bool failFile(const QString& what)
@@ -247,7 +252,7 @@ private:
                 return fail(target() + QStringLiteral(" is not a plain file"));
             m_file = std::make_unique<QSaveFile>(path);
             if (!m_file->open(QIODevice::WriteOnly))
-                return failFile(target() + QStringLiteral(" could not be written (%1)").arg(m_file->errorString()));
+                return failFile(notWritten(m_file->errorString()));
             m_writer = std::make_unique<QPdfWriter>(m_file.get());
             m_writer->setResolution(m_device->resolution());
             m_writer->setPageLayout(m_device->pageLayout());
@@ -261,7 +266,7 @@ private:
         if (!paintDocument(m_painter, *m_writer, page, document, !first, lastPageFirst(), failedPage))
             return failFile(target() + QStringLiteral(" failed at page %1").arg(failedPage));
         if (m_file->error() != QFileDevice::NoError)
-            return failFile(target() + QStringLiteral(" could not be written (%1)").arg(m_file->errorString()));
+            return failFile(notWritten(m_file->errorString()));
         return true;
     }
 
@@ -334,7 +339,8 @@ private:
         auto* range = m_dialog.findChild<QGroupBox*>(QStringLiteral("gbPrintRange"));
         if (!range)
             return;
-        for (const char* name : {"printAll", "printRange", "from", "label_3", "to", "pagesRadioButton", "pagesLineEdit"})
+        for (const char* name :
+             {"printAll", "printRange", "from", "label_3", "to", "pagesRadioButton", "pagesLineEdit"})
             if (auto* part = range->findChild<QWidget*>(QLatin1String(name)))
                 part->hide();
     }
