@@ -38,7 +38,7 @@ QUEUE = "Office_PDF"                # the print server's queue, its default
 
 def main():
     rows = catalogue()
-    scratch, env = start_desktop()
+    _, env = start_desktop()
     printers = print_server.PrintServer(QUEUE)
     printers.start(SHOTS)
     env["CUPS_SERVER"] = printers.socket
@@ -146,12 +146,15 @@ def main():
     printers.accept()
 
     log("Print Text, 2 copies, to a PDF")
-    pdf = os.path.join(scratch, "walkthrough.pdf")
+    # Beside the screenshots: the name box's completer lists each folder on the way, and a
+    # crowded /tmp is slow to list over the accessibility bus.
+    pdf = os.path.join(SHOTS, "printout.pdf")
+    if os.path.exists(pdf):
+        os.remove(pdf)
     menu("File", "Print Text")
     print_to_pdf(window("Print", 15), pdf)
     wait_for("the PDF to be written", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0
              and not printing_window(), 30)
-    shutil.copy(pdf, os.path.join(SHOTS, "printout.pdf"))
     printed = pdf_text(pdf)
     same(words(printed), walkthrough + " " + walkthrough, "the PDF's text", "the walkthrough's words twice")
     check(all(len(l.strip()) <= 70 for l in printed.splitlines()), "no printed line is over 70 characters")
@@ -254,12 +257,15 @@ def print_to_pdf(dialog, pdf):
     choose_printer(dialog, "Print to File (PDF)")
     set_copies(dialog, 2)
     output = find("text", "Output file:", root=dialog)
+    # Found before the name is typed: the box's completer then lists the folders it passes.
+    print_button = find("push button", "Print", root=dialog)
     click(output)
     key("ctrl+a")
     type_text(pdf)
-    wait_for("the PDF's name in the dialog", lambda: text_of(output) == pdf, 5)
+    wait_for("the PDF's name in the dialog", lambda: text_of(output) == pdf, 10,
+             lambda: "it reads %r" % text_of(output))
     screenshot("print-dialog")
-    click(find("push button", "Print", root=dialog))
+    click(print_button)
 
 
 def copy_files(copier, udir):
