@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace platform {
 
 QString normaliseLineBreaks(const QString& text)
@@ -116,6 +118,11 @@ public:
         const QScreen* s = QGuiApplication::primaryScreen();
         return s ? s->geometry().size() : QSize(640, 480);
     }
+    QRect availableArea() const override
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+    }
 };
 
 class QtEventPump final : public EventPump {
@@ -163,10 +170,19 @@ int MsgBox(const QString& prompt, int type, const QString& title)
     return messageBoxes().show(prompt, type, title.isEmpty() ? kAppTitle : title);
 }
 
+QPoint keptOnScreen(const QPoint& topLeft, const QSize& outer)
+{
+    const QRect area = screen().availableArea();
+    // Past the right or lower edge first, then back to the left and upper edges, which win.
+    const int left = std::max(area.left(), std::min(topLeft.x(), area.left() + area.width() - outer.width()));
+    const int top = std::max(area.top(), std::min(topLeft.y(), area.top() + area.height() - outer.height()));
+    return {left, top};
+}
+
 QPoint centredOnScreen(const QSize& outer)
 {
     const QSize s = screen().size();
-    return {(s.width() - outer.width()) / 2, (s.height() - outer.height()) / 2};
+    return keptOnScreen({(s.width() - outer.width()) / 2, (s.height() - outer.height()) / 2}, outer);
 }
 
 } // namespace platform
