@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
-  libiso9660-dev xorriso
+  libiso9660-dev xorriso libxcb1-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
