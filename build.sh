@@ -18,7 +18,7 @@ packages=(
   xvfb xauth imagemagick poppler-utils appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
-  xdotool dbus-bin python3-gi gir1.2-atspi-2.0
+  xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
 )
 
 install_missing() {

@@ -261,14 +261,19 @@ TEST(Borderless, DraggingTheBackgroundMovesTheMainWindowAndAControlDoesNot)
     }
     EXPECT_EQ(f.pos(), before + QPoint(60, -40));
 
-    // A press in the game list picks a game and leaves the window where it is.
+    // A press in the game list picks a game, and one in the document text (which passes the
+    // press on, since it takes no focus) is the text's: the window stays where it is.
     const QPoint still = f.pos();
-    QWidget* list = f.ui.List1->viewport();
-    const QPoint second = f.ui.List1->visualItemRect(f.ui.List1->item(1)).center();
-    QTest::mousePress(list, Qt::LeftButton, {}, second);
-    QTest::mouseMove(list, second + QPoint(30, 5));
-    QTest::mouseRelease(list, Qt::LeftButton, {}, second + QPoint(30, 5));
-    EXPECT_EQ(f.pos(), still);
+    const std::pair<QWidget*, QPoint> controls[] = {
+        {f.ui.List1->viewport(), f.ui.List1->visualItemRect(f.ui.List1->item(1)).center()},
+        {f.ui.Text6->viewport(), QPoint(40, 20)},
+    };
+    for (const auto& [control, at] : controls) {
+        QTest::mousePress(control, Qt::LeftButton, {}, at);
+        QTest::mouseMove(control, at + QPoint(30, 5));
+        QTest::mouseRelease(control, Qt::LeftButton, {}, at + QPoint(30, 5));
+        EXPECT_EQ(f.pos(), still) << control->parentWidget()->objectName().toStdString();
+    }
     EXPECT_EQ(f.ui.List1->currentRow(), 1);
 }
 

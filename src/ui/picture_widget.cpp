@@ -1,5 +1,6 @@
 #include "ui/picture_widget.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -38,7 +39,11 @@ void PictureWidget::paintEvent(QPaintEvent*)
 void PictureWidget::mousePressEvent(QMouseEvent* e)
 {
     QWidget* top = window();
-    if (e->button() != Qt::LeftButton || !top->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    // The picture, or a label that lets it show through; a press that a control passed on (a
+    // text box that takes no focus) is the control's.
+    QWidget* under = childAt(e->position().toPoint());
+    if (e->button() != Qt::LeftButton || !top->windowFlags().testFlag(Qt::FramelessWindowHint) ||
+        (under && !qobject_cast<QLabel*>(under))) {
         QWidget::mousePressEvent(e);
         return;
     }
