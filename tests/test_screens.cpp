@@ -1,8 +1,8 @@
 // Windows on any screen: where each one stands at scale factors 1, 1.5 and 2 on a 1024 x 768
 // screen, the art drawn for the screen's density, and the borderless main window dragged by
 // its picture.
-#include "support/main_harness.h"
 #include "platform/screen.h"
+#include "support/main_harness.h"
 #include "ui/art_picture.h"
 
 #include <QDir>
@@ -116,7 +116,7 @@ Seen runAtScale(const char* factor)
     const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
     seen.available = rectOf(o["available"]);
     seen.ratio = o["ratio"].toDouble();
-    for (const char* name : {"Form1", "menuBar", "Form2", "Form3", "Form4", "Form5", "Form6"})
+    for (const char* name : {"Form1", "menuBar", "Form2", "Form3", "Form4", "Form5", "Form6", "Find"})
         seen.frames[name] = rectOf(o[name]);
     seen.background.load(root + "/background.png");
     return seen;
@@ -192,12 +192,13 @@ TEST(AnyScale, EveryWindowLiesOnA1024x768ScreenAndThePicturesAreDrawnForIt)
         EXPECT_EQ(form1.size(), QSize(625, 469));
         EXPECT_EQ(form1.topLeft(), fits(form1) ? centred(form1) : area.topLeft());
         if (f == 2) {
-            EXPECT_EQ(form1.topLeft(), QPoint(0, 0));  // larger than the 512 x 384 screen
+            EXPECT_EQ(form1.topLeft(), QPoint(0, 0)); // larger than the 512 x 384 screen
         }
         EXPECT_EQ(seen.frames.at("Form3").topLeft(), centred(seen.frames.at("Form3")));
         EXPECT_EQ(seen.frames.at("Form2").topLeft(), QPoint(230, 189));
         const QRect form4 = seen.frames.at("Form4");
-        EXPECT_EQ(form4.topLeft(), QPoint((area.width() - form4.width()) / 4, (area.height() - form4.height()) / 3));
+        EXPECT_EQ(form4.topLeft(),
+                  QPoint((area.width() - form4.width()) / 4, (area.height() - form4.height()) / 3));
         for (const char* dialog : {"Form5", "Form6"}) {
             EXPECT_EQ(seen.frames.at(dialog).topLeft(), centred(seen.frames.at(dialog))) << dialog;
         }

@@ -17,10 +17,7 @@ quint32 word(const uchar* p)
 }
 } // namespace
 
-qreal artRatio(qreal screenRatio)
-{
-    return screenRatio > 1.0 ? 2.0 : 1.0;
-}
+qreal artRatio(qreal screenRatio) { return screenRatio > 1.0 ? 2.0 : 1.0; }
 
 QPixmap artPicture(const char* name, qreal ratio)
 {

@@ -40,8 +40,8 @@ bool swallowEscape(QKeyEvent* e)
     return false;
 }
 
-PlaceWhenShown::PlaceWhenShown(QWidget* window, Rule rule)
-    : QObject(window), m_window(window), m_rule(std::move(rule))
+PlaceWhenShown::PlaceWhenShown(QWidget* window, Rule rule, When when)
+    : QObject(window), m_window(window), m_rule(std::move(rule)), m_when(when)
 {
     window->installEventFilter(this);
 }
@@ -56,7 +56,8 @@ void PlaceWhenShown::place()
 bool PlaceWhenShown::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_window) {
-        if (e->type() == QEvent::Show) {
+        if (e->type() == QEvent::Show && !(m_shown && m_when == When::FirstShow)) {
+            m_shown = true;
             m_pending = true;
             place();
         } else if (e->type() == QEvent::WindowActivate && m_pending) {

@@ -26,13 +26,14 @@ void setArrowPointer(std::initializer_list<QAbstractScrollArea*> boxes);
 // button that Escape presses. True when the key was swallowed.
 bool swallowEscape(QKeyEvent* e);
 
-// Places a top-level window by its rule each time it is shown, before it maps so that it does not
-// appear elsewhere first, and once more on its first activation after that, when the window
-// manager's frame is known. The rule gets the outer frame's size.
+// Places a top-level window by its rule each time it is shown (or only the first time), before it
+// maps so that it does not appear elsewhere first, and once more on its first activation after
+// that, when the window manager's frame is known. The rule gets the outer frame's size.
 class PlaceWhenShown : public QObject {
 public:
     using Rule = std::function<QPoint(const QSize& outer)>;
-    PlaceWhenShown(QWidget* window, Rule rule);
+    enum class When { EachShow, FirstShow };
+    PlaceWhenShown(QWidget* window, Rule rule, When when = When::EachShow);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -41,7 +42,9 @@ private:
     void place();
     QWidget* m_window;
     Rule m_rule;
+    When m_when;
     bool m_pending = false;
+    bool m_shown = false;
 };
 
 } // namespace window_setup

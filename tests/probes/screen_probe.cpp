@@ -4,12 +4,14 @@
 // (QT_QPA_PLATFORM, QT_SCALE_FACTOR).
 //   screen_probe OUTPUT_DIRECTORY
 // OUTPUT_DIRECTORY/windows.json: the primary screen's available area and ratio, and the outer
-// frame of each window, in device-independent pixels; OUTPUT_DIRECTORY/background.png: the
-// main window's client area at the screen's device pixels.
+// frame of each window (the find window too), in device-independent pixels;
+// OUTPUT_DIRECTORY/background.png: the main window's client area at the screen's device pixels.
 #include "dialogs/form4.h"
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
+#include "main/form1.h"
 #include "main/form2.h"
+#include "ui/find_window.h"
 #include "main/program.h"
 
 #include <QApplication>
@@ -72,6 +74,14 @@ void record(QWidget& shown)
     place(form5, "Form5", [&] { form5.show(); });
     Form6 form6(&main);
     place(form6, "Form6", [&] { form6.show(); });
+
+    auto& form1 = static_cast<Form1&>(main);
+    form1.showFind();
+    if (QWidget* find = form1.findWindow()) {
+        (void)QTest::qWaitForWindowActive(find, 5000);
+        out["Find"] = rect(find->frameGeometry());
+        find->hide();
+    }
 
     QFile file(QDir(gOut).filePath("windows.json"));
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(out).toJson()) <= 0) {
