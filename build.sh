@@ -20,6 +20,7 @@ packages=(
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
+  libcups2-dev cups cups-client cups-filters
 )
 
 install_missing() {
