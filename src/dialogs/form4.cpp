@@ -67,7 +67,7 @@ void Form4::placeOnScreen()
     // Left of and above the centre: a quarter of the free width, a third of the free height.
     const QSize screen = platform::screen().size();
     const QSize outer = frameGeometry().size();
-    move((screen.width() - outer.width()) / 4, (screen.height() - outer.height()) / 3);
+    move(platform::keptOnScreen({(screen.width() - outer.width()) / 4, (screen.height() - outer.height()) / 3}, outer));
 }
 
 void Form4::List2_DblClick(QListWidgetItem* entry)

@@ -163,6 +163,7 @@ void Form1::Form_Load()
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     m_splash->show();
     ReadConfig();
+    nameUnreadableCd();
     // The answer is not looked at; the sound plays on while start-up goes on.
     platform::media().mciExecute(QStringLiteral("play ") + CdRoot + kIntroSound);
     Data1->setDatabaseName(InstallDir + kDatabaseFile);

@@ -26,6 +26,8 @@ public:
 
     // The start-up sequence; the caller shows the window afterwards.
     void Form_Load();
+    // Why the CD at a CdRoot cannot be read, in a message naming the drive; nullopt when it can.
+    static std::optional<QString> cdUnreadableMessage(const QString& cdRoot);
 
     // The value of Text6: the assembled text with its CR LF pairs, as printing reads it.
     QString text6() const;
@@ -69,6 +71,9 @@ protected:
 
 private:
     void connectHandlers();
+    // After a configuration that was read: a CD that cannot be read is named in one message
+    // once the window is shown (each CD file would otherwise fail on its own, unexplained).
+    void nameUnreadableCd();
     void connectReading();
     void applyReadingLook();
     void saveReadingLook();

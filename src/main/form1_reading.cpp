@@ -5,6 +5,7 @@
 #include "common/text_search.h"
 #include "ui/document_view.h"
 #include "ui/find_window.h"
+#include "ui/window_setup.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "files/settings_file.h"
@@ -139,7 +140,11 @@ void Form1::showFind()
         const int top = below + size.height() <= platform::screen().size().height()
                             ? below
                             : main.bottom() - size.height() - 8;
-        m_find->move(main.right() - size.width() - 8, top);
+        m_find->move(platform::keptOnScreen({main.right() - size.width() - 8, top}, size));
+        // Its whole frame is known only once it is up; kept on the screen then too.
+        new window_setup::PlaceWhenShown(
+            m_find, [find = m_find.data()](const QSize& outer) { return platform::keptOnScreen(find->pos(), outer); },
+            window_setup::PlaceWhenShown::When::FirstShow);
     }
     m_find->show();
     m_find->raise();
