@@ -12,6 +12,7 @@
 
 class Form4;
 class FindWindow;
+class Form1Focus;
 class QListWidgetItem;
 class SSCommand;
 
@@ -79,9 +80,6 @@ private:
     // The chosen document button selected, the other two plain.
     void selectDocumentButton(SSCommand* chosen);
     void selectFirstEntry();
-    bool isTextBox(const QObject* o) const;
-    QWidget* focusTargetAfter(QWidget* box, bool backwards) const;
-    void turnAwayFocus(QWidget* box, Qt::FocusReason reason);
     // A CD text below the CD root; on failure the box that says why, and nullopt.
     std::optional<QString> readDocument(const QString& name);
 
@@ -110,8 +108,7 @@ private:
     void vfw11e_Click();
     void view_cat_Click();
 
-    bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
-    bool m_turningAway = false;       // a text box is passing the focus on
+    Form1Focus* m_focus = nullptr;
     QPointer<Form3Window> m_splash;
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;

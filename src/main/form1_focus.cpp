@@ -1,0 +1,137 @@
+#include "main/form1_focus.h"
+
+#include "ui/ss_command.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QMouseEvent>
+
+namespace {
+
+// List1 is a single-selection list box: a selection, once made, only moves to another entry.
+// Qt's single selection also lets Ctrl+click, Ctrl+Space or a click past the last entry take it
+// away, while the title and text still show the game.
+class SelectionThatOnlyMoves : public QItemSelectionModel {
+public:
+    using QItemSelectionModel::QItemSelectionModel;
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        const bool selects = (command & Select) && !selection.isEmpty();
+        if (hasSelection() && (command & (Clear | Deselect | Toggle)) && !selects)
+            return;
+        QItemSelectionModel::select(selection, command);
+    }
+};
+
+bool isMouseButtonEvent(QEvent::Type t)
+{
+    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+           t == QEvent::MouseButtonDblClick;
+}
+
+} // namespace
+
+Form1Focus::Form1Focus(const Controls& controls, Handlers handlers, QObject* parent)
+    : QObject(parent), m_controls(controls), m_handlers(std::move(handlers))
+{
+    QListWidget* list = m_controls.list;
+    QItemSelectionModel* qtSelection = list->selectionModel();
+    list->setSelectionModel(new SelectionThatOnlyMoves(list->model(), list));
+    delete qtSelection;
+    // A selection made by mouse, keyboard or the program shows the game; a click on the entry
+    // already selected shows it again, as a list box reports a click.
+    connect(list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QListWidgetItem* item = m_controls.list->currentItem();
+        if (item && item->isSelected()) {
+            m_pressSelected = true;
+            m_handlers.listClick();
+        }
+    });
+    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!m_pressSelected && item->isSelected())
+            m_handlers.listClick();
+    });
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
+    for (QWidget* box : m_controls.textBoxes)
+        box->installEventFilter(this);
+    for (SSCommand* b : m_controls.documentButtons)
+        connect(b, &SSCommand::lostFocus, this, [this, b] { m_handlers.buttonLostFocus(b); });
+}
+
+bool Form1Focus::isTextBox(const QObject* o) const
+{
+    for (const QWidget* box : m_controls.textBoxes)
+        if (o == box)
+            return true;
+    return false;
+}
+
+bool Form1Focus::isDocumentBox(const QObject* o) const
+{
+    return o == m_controls.textBoxes[2];
+}
+
+bool Form1Focus::listViewportEvent(QEvent* e)
+{
+    // Only the left button selects; the others neither select nor show a game.
+    if (isMouseButtonEvent(e->type()) && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
+        return true;
+    if (e->type() == QEvent::MouseMove) {
+        const Qt::MouseButtons held = static_cast<QMouseEvent*>(e)->buttons();
+        if (held != Qt::NoButton && !(held & Qt::LeftButton))
+            return true;
+    }
+    if (e->type() == QEvent::MouseButtonPress)
+        m_pressSelected = false;
+    return false;
+}
+
+bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_controls.list->viewport())
+        return listViewportEvent(e);
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == m_controls.list)
+            m_handlers.listGotFocus();
+        else if (isTextBox(watched) && !m_handingOn)
+            handOn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason);
+    } else if (e->type() == QEvent::FocusOut && isDocumentBox(watched) && !m_handingOn) {
+        static_cast<QWidget*>(watched)->setEnabled(true);
+    }
+    return false;
+}
+
+QWidget* Form1Focus::nextAfter(QWidget* box, bool backwards) const
+{
+    QWidget* w = box;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = backwards ? w->previousInFocusChain() : w->nextInFocusChain();
+        if (w == box)
+            return nullptr;
+        if (w->window() == m_controls.window && !isTextBox(w) && w->isEnabled() && w->isVisible() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+void Form1Focus::handOn(QWidget* box, bool backwards)
+{
+    // The focus is moved first, by us: a box disabled while it holds the focus would have the
+    // toolkit move it while the box is half disabled, and onto the next text box.
+    QWidget* target = nextAfter(box, backwards);
+    m_handingOn = true;
+    if (target)
+        target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    else
+        box->clearFocus();
+    box->setEnabled(false);
+    m_handingOn = false;
+    // Text6 is disabled only while it holds the focus, and it has just lost it.
+    if (isDocumentBox(box))
+        box->setEnabled(true);
+}

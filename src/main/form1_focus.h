@@ -1,0 +1,70 @@
+#pragma once
+// List1's click and the focus rules of the main window: the list's gain of focus, the text
+// boxes that pass the focus on, and the document buttons' loss of focus. Qt reports focus and
+// selection in its own terms; this unit turns them into the events the window's behaviour
+// handles, and it is the one place that knows the order in which Qt sends them.
+//
+// The order relied on:
+// - A left press on List1: QApplication gives the list the focus (FocusIn, MouseFocusReason)
+//   before it delivers the press, so the heading is set before the press selects. Our filter
+//   on the viewport sees the press before the view does (the latest filter runs first); the
+//   view then selects, itemSelectionChanged arrives while the press is handled, and
+//   itemClicked comes with the release, after it.
+// - Keys and the program's setCurrentRow select inside the call: itemSelectionChanged.
+// - A list that takes the focus with nothing selected makes an entry current without selecting
+//   it: that is no selection and shows no game.
+// - FocusIn reaches a widget inside QWidget::setFocus; disabling the widget that holds the
+//   focus makes Qt move it to the next one in the chain first.
+//
+// States: pressSelected (the press being handled has already shown the entry it selected) and
+// handingOn (a text box is moving the focus on; the focus events this causes are ours).
+#include <QObject>
+#include <QPointer>
+#include <array>
+#include <functional>
+
+class QEvent;
+class QListWidget;
+class QWidget;
+class SSCommand;
+
+class Form1Focus : public QObject {
+    Q_OBJECT
+
+public:
+    struct Controls {
+        QWidget* window = nullptr;
+        QListWidget* list = nullptr;                // List1
+        std::array<QWidget*, 3> textBoxes{};       // Text1, Text2, Text6
+        std::array<SSCommand*, 3> documentButtons{};
+    };
+    struct Handlers {
+        // An entry of List1 became selected, or the selected entry was clicked again.
+        std::function<void()> listClick;
+        // List1 gained the input focus.
+        std::function<void()> listGotFocus;
+        // A document button lost the input focus.
+        std::function<void(SSCommand*)> buttonLostFocus;
+    };
+
+    Form1Focus(const Controls& controls, Handlers handlers, QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    bool isTextBox(const QObject* o) const;
+    bool isDocumentBox(const QObject* o) const;
+    bool listViewportEvent(QEvent* e);
+    // A text box's gain of focus: Text1 and Text2 are disabled for good, Text6 only until the
+    // focus has left it; either way the focus moves on.
+    void handOn(QWidget* box, bool backwards);
+    // The control the focus moves on to from a text box: the next one in the tab order that
+    // takes it, passing over the other text boxes, which would pass it on in their turn.
+    QWidget* nextAfter(QWidget* box, bool backwards) const;
+
+    Controls m_controls;
+    Handlers m_handlers;
+    bool m_pressSelected = false;
+    bool m_handingOn = false;
+};
