@@ -377,6 +377,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* e)
     return Form1Window::eventFilter(watched, e);
 }
 
+bool Form1::focusNextPrevChild(bool next)
+{
+    return m_focus->moveOn(next) || Form1Window::focusNextPrevChild(next);
+}
+
 // ---- about and exit ------------------------------------------------------------------------
 
 void Form1::about_Click()

@@ -2,11 +2,14 @@
 
 #include "ui/ss_command.h"
 
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QApplication>
 
 namespace {
 
@@ -54,10 +57,20 @@ Form1Focus::Form1Focus(const Controls& controls, Handlers handlers, QObject* par
         if (!m_pressSelected && item->isSelected())
             m_handlers.listClick();
     });
-    list->viewport()->installEventFilter(this);
+    m_listArea = list->viewport();
+    m_listArea->installEventFilter(this);
     list->installEventFilter(this);
-    for (QWidget* box : m_controls.textBoxes)
+    for (size_t i = 0; i < m_controls.textBoxes.size(); ++i) {
+        // Only the keyboard reaches a text box through Qt (Tab, and moveOn decides first);
+        // a press is ours to answer.
+        QWidget* box = m_controls.textBoxes[i];
+        box->setFocusPolicy(Qt::TabFocus);
         box->installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(box)) {
+            m_textBoxAreas[i] = area->viewport();
+            m_textBoxAreas[i]->installEventFilter(this);
+        }
+    }
     for (SSCommand* b : m_controls.documentButtons)
         connect(b, &SSCommand::lostFocus, this, [this, b] { m_handlers.buttonLostFocus(b); });
 }
@@ -90,30 +103,70 @@ bool Form1Focus::listViewportEvent(QEvent* e)
     return false;
 }
 
+bool Form1Focus::textBoxPressed(QWidget* box, QEvent* e)
+{
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+        return false;
+    // A press is a gain of focus, as a click gives it to a text box.
+    handOn(box, false);
+    return true;
+}
+
 bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_controls.list->viewport())
+    if (watched == m_listArea)
         return listViewportEvent(e);
+    for (size_t i = 0; i < m_textBoxAreas.size(); ++i)
+        if (watched == m_textBoxAreas[i])
+            return textBoxPressed(m_controls.textBoxes[i], e);
     if (e->type() == QEvent::FocusIn) {
-        if (watched == m_controls.list)
+        if (watched == m_controls.list) {
             m_handlers.listGotFocus();
-        else if (isTextBox(watched) && !m_handingOn)
+        } else if (isTextBox(watched) && !m_handingOn) {
             handOn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason);
-    } else if (e->type() == QEvent::FocusOut && isDocumentBox(watched) && !m_handingOn) {
-        static_cast<QWidget*>(watched)->setEnabled(true);
+            // Qt announces this box once its FocusIn returns.
+            announceFocusLater(QApplication::focusWidget());
+        }
     }
     return false;
 }
 
-QWidget* Form1Focus::nextAfter(QWidget* box, bool backwards) const
+bool Form1Focus::moveOn(bool next)
 {
-    QWidget* w = box;
+    QWidget* from = m_controls.window->focusWidget();
+    if (!from || m_handingOn)
+        return false;
+    QWidget* box = nextAfter(from, !next, false);
+    if (!box || !isTextBox(box))
+        return false;
+    handOn(box, !next);
+    return true;
+}
+
+void Form1Focus::announceFocusLater(QWidget* holder)
+{
+    if (!holder)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [holder = QPointer<QWidget>(holder)] {
+            if (holder && holder->hasFocus()) {
+                QAccessibleEvent focus(holder, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QWidget* Form1Focus::nextAfter(QWidget* from, bool backwards, bool passTextBoxes) const
+{
+    QWidget* w = from;
     for (int guard = 0; guard < 1000; ++guard) {
         w = backwards ? w->previousInFocusChain() : w->nextInFocusChain();
-        if (w == box)
+        if (w == from)
             return nullptr;
-        if (w->window() == m_controls.window && !isTextBox(w) && w->isEnabled() && w->isVisible() &&
-            (w->focusPolicy() & Qt::TabFocus))
+        if (w->window() == m_controls.window && !(passTextBoxes && isTextBox(w)) && w->isEnabled() &&
+            w->isVisibleTo(m_controls.window) && (w->focusPolicy() & Qt::TabFocus))
             return w;
     }
     return nullptr;
@@ -123,15 +176,13 @@ void Form1Focus::handOn(QWidget* box, bool backwards)
 {
     // The focus is moved first, by us: a box disabled while it holds the focus would have the
     // toolkit move it while the box is half disabled, and onto the next text box.
-    QWidget* target = nextAfter(box, backwards);
+    QWidget* target = nextAfter(box, backwards, true);
     m_handingOn = true;
     if (target)
         target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    else
+    else if (box->hasFocus())
         box->clearFocus();
-    box->setEnabled(false);
+    if (!isDocumentBox(box))
+        box->setEnabled(false);
     m_handingOn = false;
-    // Text6 is disabled only while it holds the focus, and it has just lost it.
-    if (isDocumentBox(box))
-        box->setEnabled(true);
 }

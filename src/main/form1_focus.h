@@ -15,6 +15,13 @@
 //   it: that is no selection and shows no game.
 // - FocusIn reaches a widget inside QWidget::setFocus; disabling the widget that holds the
 //   focus makes Qt move it to the next one in the chain first.
+// - Qt announces a gain of focus to a screen reader after the FocusIn it sends, so a text box
+//   that passes the focus on from its FocusIn would be announced last, over the control that
+//   holds the focus. The text boxes therefore never take Qt's focus from the user: Tab and
+//   Shift+Tab (Form1::focusNextPrevChild) and a click ask this unit first, and the box passes
+//   the focus on without holding it. Focus given to a box any other way (a program's setFocus,
+//   a screen reader's) is passed on from its FocusIn, and the control that ends with it is
+//   announced again once Qt's own announcement of the box has gone out.
 //
 // States: pressSelected (the press being handled has already shown the entry it selected) and
 // handingOn (a text box is moving the focus on; the focus events this causes are ours).
@@ -49,6 +56,11 @@ public:
 
     Form1Focus(const Controls& controls, Handlers handlers, QObject* parent = nullptr);
 
+    // Tab (next) or Shift+Tab from the control that holds the focus. When a text box is next in
+    // that direction it has its gain of focus here and the focus moves past it; false when the
+    // next control is no text box, and Qt's own move stands.
+    bool moveOn(bool next);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -56,15 +68,19 @@ private:
     bool isTextBox(const QObject* o) const;
     bool isDocumentBox(const QObject* o) const;
     bool listViewportEvent(QEvent* e);
-    // A text box's gain of focus: Text1 and Text2 are disabled for good, Text6 only until the
-    // focus has left it; either way the focus moves on.
+    bool textBoxPressed(QWidget* box, QEvent* e);
+    // A text box's gain of focus: Text1 and Text2 are disabled for good, and the focus moves
+    // on. (Text6 is disabled only while it holds the focus, which it gives up at once.)
     void handOn(QWidget* box, bool backwards);
-    // The control the focus moves on to from a text box: the next one in the tab order that
-    // takes it, passing over the other text boxes, which would pass it on in their turn.
-    QWidget* nextAfter(QWidget* box, bool backwards) const;
+    // The next control in the tab order that takes the focus; passing over the text boxes, or
+    // not. Passed over, they would pass the focus on in their turn.
+    QWidget* nextAfter(QWidget* from, bool backwards, bool passTextBoxes) const;
+    void announceFocusLater(QWidget* holder);
 
     Controls m_controls;
     Handlers m_handlers;
+    QWidget* m_listArea = nullptr;
+    std::array<QWidget*, 3> m_textBoxAreas{};  // the text boxes' viewports, which take the mouse
     bool m_pressSelected = false;
     bool m_handingOn = false;
 };
