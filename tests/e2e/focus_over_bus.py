@@ -123,19 +123,17 @@ def main():
         wait_for("the title box to show " + text, lambda: box_text("Game title") == text, 5,
                  lambda: "it shows \"%s\"" % box_text("Game title"))
 
+    def to_button(keys, name, what, shows):
+        # Space then presses the button that the focus event named: its document shows.
+        press(keys, button(name), what)
+        key("space")
+        heading(shows)
+        check(True, "Space pressed " + name)
+
     log("Tab through the main window")
-    press("Tab", button("Cheats \\ Hints"), "Tab past the document box")
-    key("space")
-    heading("Cheats\\Hints")
-    check(True, "Space pressed Cheats \\ Hints")
-    press("Tab", button("Walkthrough"), "Tab past the title box")
-    key("space")
-    heading("Walkthrough")
-    check(True, "Space pressed Walkthrough")
-    press("Tab", button("Extras"), "Tab")
-    key("space")
-    heading("Utility")
-    check(True, "Space pressed Extras")
+    to_button("Tab", "Cheats \\ Hints", "Tab past the document box", "Cheats\\Hints")
+    to_button("Tab", "Walkthrough", "Tab past the title box", "Walkthrough")
+    to_button("Tab", "Extras", "Tab", "Utility")
     find("push button", "Copy files", root=main_window, timeout=5)
     press("Tab", button("Copy files"), "Tab")
     press("Tab", the_list(), "Tab round to the list")
@@ -148,14 +146,8 @@ def main():
 
     log("Shift+Tab back through the main window")
     # Extras is off for the second game, and the title box stays off once passed.
-    press("shift+Tab", button("Walkthrough"), "Shift+Tab")
-    key("space")
-    heading("Walkthrough")
-    check(True, "Space pressed Walkthrough")
-    press("shift+Tab", button("Cheats \\ Hints"), "Shift+Tab")
-    key("space")
-    heading("Cheats\\Hints")
-    check(True, "Space pressed Cheats \\ Hints")
+    to_button("shift+Tab", "Walkthrough", "Shift+Tab", "Walkthrough")
+    to_button("shift+Tab", "Cheats \\ Hints", "Shift+Tab", "Cheats\\Hints")
     press("shift+Tab", the_list(), "Shift+Tab past the list heading")
     key("Up")
     title(first["Title"])
