@@ -83,6 +83,14 @@ bool Form1Focus::isTextBox(const QObject* o) const
     return false;
 }
 
+bool Form1Focus::isNewGain(Qt::FocusReason reason)
+{
+    // The focus coming back where it was: its window active again (a dialog or message box
+    // closed, another program left), a menu or popup closed, the menu bar's keyboard mode left.
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
 bool Form1Focus::isDocumentBox(const QObject* o) const
 {
     return o == m_controls.textBoxes[2];
@@ -107,7 +115,10 @@ bool Form1Focus::textBoxPressed(QWidget* box, QEvent* e)
 {
     if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
         return false;
-    // A press is a gain of focus, as a click gives it to a text box.
+    // A click in Text6 selects text and leaves the focus where it was; in Text1 or Text2 it is
+    // a gain of focus, as a click gives it to a text box.
+    if (isDocumentBox(box))
+        return false;
     handOn(box, false);
     return true;
 }
@@ -121,7 +132,8 @@ bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
             return textBoxPressed(m_controls.textBoxes[i], e);
     if (e->type() == QEvent::FocusIn) {
         if (watched == m_controls.list) {
-            m_handlers.listGotFocus();
+            if (isNewGain(static_cast<QFocusEvent*>(e)->reason()))
+                m_handlers.listGotFocus();
         } else if (isTextBox(watched) && !m_handingOn) {
             handOn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason);
             // Qt announces this box once its FocusIn returns.

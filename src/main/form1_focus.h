@@ -13,13 +13,17 @@
 // - Keys and the program's setCurrentRow select inside the call: itemSelectionChanged.
 // - A list that takes the focus with nothing selected makes an entry current without selecting
 //   it: that is no selection and shows no game.
+// - Focus that comes back arrives with its own reasons: ActiveWindowFocusReason when the window
+//   is active again (also onto the next control when the one that held it went away meanwhile),
+//   PopupFocusReason when a menu closes, MenuBarFocusReason when the menu bar's keyboard mode
+//   ends where it began. The document buttons' lostFocus leaves out the same (SSCommand).
 // - FocusIn reaches a widget inside QWidget::setFocus; disabling the widget that holds the
 //   focus makes Qt move it to the next one in the chain first.
 // - Qt announces a gain of focus to a screen reader after the FocusIn it sends, so a text box
 //   that passes the focus on from its FocusIn would be announced last, over the control that
 //   holds the focus. The text boxes therefore never take Qt's focus from the user: Tab and
 //   Shift+Tab (Form1::focusNextPrevChild) and a click ask this unit first, and the box passes
-//   the focus on without holding it. Focus given to a box any other way (a program's setFocus,
+//   the focus on without holding it. A click in Text6 is no gain at all: the focus stays. Focus given to a box any other way (a program's setFocus,
 //   a screen reader's) is passed on from its FocusIn, and the control that ends with it is
 //   announced again once Qt's own announcement of the box has gone out.
 //
@@ -48,7 +52,8 @@ public:
     struct Handlers {
         // An entry of List1 became selected, or the selected entry was clicked again.
         std::function<void()> listClick;
-        // List1 gained the input focus.
+        // The user moved the input focus to List1 (Tab, a click, a key). Focus that only comes
+        // back to it, when its window is active again or a menu closes, is no new gain.
         std::function<void()> listGotFocus;
         // A document button lost the input focus.
         std::function<void(SSCommand*)> buttonLostFocus;
@@ -65,6 +70,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    static bool isNewGain(Qt::FocusReason reason);
     bool isTextBox(const QObject* o) const;
     bool isDocumentBox(const QObject* o) const;
     bool listViewportEvent(QEvent* e);
