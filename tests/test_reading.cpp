@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -243,6 +246,145 @@ TEST_F(Reading, CtrlMSwitchesToTheFixedFaceKeepingTheSize)
     QTest::keyClick(f, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(f->ui.Text6->font().family(), declared);
     EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 11);
+}
+
+TEST_F(Reading, CtrlKeysScrollTheTextWhereverTheFocusStands)
+{
+    start();
+    const QScrollBar* bar = f->ui.Text6->verticalScrollBar();
+    const int page = bar->pageStep();
+    ASSERT_GT(bar->maximum(), 3 * page);
+    for (QWidget* holder : {static_cast<QWidget*>(f->ui.List1), static_cast<QWidget*>(f->ui.Command3D1)}) {
+        SCOPED_TRACE(holder->objectName().toStdString());
+        holder->setEnabled(true);
+        holder->setFocus(Qt::TabFocusReason);
+        const int row = f->ui.List1->currentRow();
+        const struct {
+            Qt::Key key;
+            int value;
+        } steps[] = {
+            {Qt::Key_PageDown, page}, {Qt::Key_PageDown, 2 * page}, {Qt::Key_Down, 2 * page + 1},
+            {Qt::Key_Up, 2 * page},   {Qt::Key_PageUp, page},       {Qt::Key_End, bar->maximum()},
+            {Qt::Key_Home, 0},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier);
+            EXPECT_EQ(bar->value(), step.value) << QKeySequence(step.key).toString().toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), holder);
+        EXPECT_EQ(f->ui.List1->currentRow(), row) << "the list did not move";
+        // The plain keys are still the focused control's own.
+        if (holder == f->ui.List1) {
+            QTest::keyClick(holder, Qt::Key_Down);
+            EXPECT_EQ(f->ui.List1->currentRow(), row + 1);
+            EXPECT_EQ(bar->value(), 0);
+            f->ui.List1->setCurrentRow(row);
+        }
+    }
+}
+
+TEST_F(Reading, TextSelectedWithTheMouseIsCopiedAsShownAndTheFocusStays)
+{
+    start();
+    DocumentView* view = f->ui.Text6;
+    QWidget* area = view->viewport();
+    f->ui.List1->setFocus(Qt::TabFocusReason);
+    f->ui.FXLabel3->setText("Walkthrough");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    // The text starts with a line break: row 0 is empty, "Line 0" is row 1, and so on.
+    const auto at = [&](qsizetype offset) { return view->characterRect(offset).center(); };
+    const qsizetype line1 = f->text6().indexOf("Line 1");
+    const qsizetype line3 = f->text6().indexOf("Line 3");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(view)->textInterface();
+
+    // A drag from the start of "Line 1" to the middle of "Line 3".
+    QTest::mousePress(area, Qt::LeftButton, {}, at(line1) - QPoint(view->characterRect(line1).width() / 2 - 1, 0));
+    QTest::mouseMove(area, at(line3 + 3));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, at(line3 + 3) - QPoint(view->characterRect(line3 + 3).width() / 2 - 1, 0));
+    EXPECT_EQ(view->selectedText(), "Line 1\nLine 2\nLin");
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "Line 1\nLine 2\nLin") << "the screen reader's selection";
+    QTest::keyClick(f->ui.List1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "Line 1\nLine 2\nLin");
+
+    // Shift+click extends it; a double click takes a word; a plain click clears it.
+    const qsizetype line5 = f->text6().indexOf("Line 5");
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, at(line5 + 5) + QPoint(view->characterRect(line5 + 5).width() / 2, 0));
+    EXPECT_EQ(view->selectedText(), "Line 1\nLine 2\nLine 3\nLine 4\nLine 5");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(line5 + 1));
+    EXPECT_EQ(view->selectedText(), "Line");
+    QTest::mouseClick(area, Qt::LeftButton, {}, at(line5 + 1));
+    EXPECT_EQ(view->selectionLength(), 0);
+
+    // Held past the bottom edge, the drag scrolls on and the selection grows with it.
+    QTest::mousePress(area, Qt::LeftButton, {}, at(line1));
+    QTest::mouseMove(area, QPoint(20, area->height() + 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->value() >= 3; }, 2000));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(20, area->height() + 10));
+    const int scrolled = view->verticalScrollBar()->value();
+    QTest::qWait(120);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled) << "it stops with the button";
+    EXPECT_GT(view->lineAt(view->selectionStart() + view->selectionLength()), view->lineAt(line1) + 3);
+    view->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(area, Qt::LeftButton, {}, at(line1));
+    ASSERT_EQ(view->selectionLength(), 0);
+
+    // With nothing selected Ctrl+C is the focused control's: the list copies its entry.
+    QTest::keyClick(f->ui.List1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "Long Guide");
+
+    // Select All from the keyboard, then Copy: the whole text, one '\n' per line end.
+    QTest::keyClick(f->ui.List1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f->ui.List1, Qt::Key_C, Qt::ControlModifier);
+    QString shown = f->text6();
+    shown.replace("\r\n", "\n");
+    EXPECT_EQ(clipboard->text(), shown);
+    EXPECT_TRUE(f->ui.List1->hasFocus());
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    EXPECT_EQ(f->ui.List1->currentRow(), 0);
+}
+
+TEST_F(Reading, TheDocumentsContextMenuOffersTheReadingKeys)
+{
+    start();
+    f->ui.Command3D1->setEnabled(true);
+    f->ui.Command3D1->setFocus(Qt::TabFocusReason);
+    QWidget* area = f->ui.Text6->viewport();
+    QMenu* menu = nullptr;
+    const auto openMenu = [&] {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(30, 30), area->mapToGlobal(QPoint(30, 30)));
+        QTimer::singleShot(0, [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QStringList items;
+            for (QAction* a : menu->actions())
+                items << (a->isSeparator() ? QStringLiteral("-")
+                                           : a->text() + u'\t' + a->shortcut().toString(QKeySequence::NativeText));
+            EXPECT_EQ(items, QStringList({"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F", "-",
+                                          "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-", "&Normal Size\tCtrl+0",
+                                          "Fi&xed-Width Face\tCtrl+M"}));
+            EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "nothing is selected to copy";
+            EXPECT_TRUE(menu->actions().back()->isCheckable());
+            // Chosen with the mouse, as a reader would.
+            QAction* larger = menu->actions()[5];
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(larger).center());
+        });
+        QApplication::sendEvent(area, &e);
+    };
+    openMenu();
+    ASSERT_NE(menu, nullptr) << "no menu came up";
+    EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 11);
+    // The window's focus stayed on the button (the offscreen platform leaves no window active
+    // once a popup closes: the window is made active again, as a desktop does).
+    EXPECT_EQ(f->focusWidget(), f->ui.Command3D1);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), f->ui.Command3D1);
+    QTest::keyClick(f->ui.Command3D1, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(f->readingActions().fixedFace->isChecked());
 }
 
 TEST(ReadingSettings, KeptBetweenRunsAndWrittenOnlyOnAChange)

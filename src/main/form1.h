@@ -12,6 +12,7 @@
 
 class Form4;
 class FindWindow;
+class QAction;
 class Form1Focus;
 class QListWidgetItem;
 class SSCommand;
@@ -53,8 +54,23 @@ public:
     // one publisher's games.
     Form4* publisherPicker() const;
 
-    // Reading long guides: find (Ctrl+F, F3, Shift+F3), text size (Ctrl+Plus, Ctrl+Minus,
-    // Ctrl+0, Ctrl+wheel) and a fixed-width face (Ctrl+M), kept between runs.
+    // Reading long guides: scrolling (Ctrl with Page Down, Page Up, Down, Up, Home, End), copying
+    // (a mouse selection in Text6, Ctrl+A, Ctrl+C), find (Ctrl+F, F3, Shift+F3), text size
+    // (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel) and a fixed-width face (Ctrl+M), the last two
+    // kept between runs.
+    struct ReadingActions {
+        QAction* copy = nullptr;
+        QAction* selectAll = nullptr;
+        QAction* find = nullptr;
+        QAction* larger = nullptr;
+        QAction* smaller = nullptr;
+        QAction* normalSize = nullptr;
+        QAction* fixedFace = nullptr;
+    };
+    // Text6's context menu shows its actions in order, these among them; another entry goes
+    // in with ui.Text6->insertAction().
+    const ReadingActions& readingActions() const { return m_reading; }
+    void copySelection();
     FindWindow* findWindow() const;
     void showFind();
     void findAgain(bool backwards);
@@ -114,6 +130,7 @@ private:
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;
     QPointer<FindWindow> m_find;
+    ReadingActions m_reading;
     QFont m_declaredText6Font;
     qreal m_textPoints = 9.75;
     bool m_fixedFace = false;

@@ -1,5 +1,6 @@
-// Reading long guides: finding a word in the text on show, its size, and a fixed-width face
-// for the maps and tables that guides draw in characters. None of it changes Text6's value.
+// Reading long guides: scrolling from the keyboard wherever the focus stands, copying text
+// out, finding a word in the text on show, its size, and a fixed-width face for the maps and
+// tables that guides draw in characters. None of it changes Text6's value or moves the focus.
 #include "main/form1.h"
 
 #include "common/text_search.h"
@@ -9,8 +10,12 @@
 #include "platform/screen.h"
 #include "files/settings_file.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QShortcut>
 #include <QWheelEvent>
@@ -63,14 +68,58 @@ void Form1::connectReading()
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, handler);
     };
-    shortcut(QKeySequence::Find, [this] { showFind(); });
     shortcut(QKeySequence(Qt::Key_F3), [this] { findAgain(false); });
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { stepTextSize(+1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { stepTextSize(+1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { stepTextSize(-1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { stepTextSize(0); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { toggleFixedFace(); });
+    // Scrolling with keys no control of this window uses for itself (the list gives Ctrl with
+    // these the meaning of the plain key, which it keeps).
+    const std::pair<QKeyCombination, QAbstractSlider::SliderAction> scrolls[] = {
+        {Qt::CTRL | Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+        {Qt::CTRL | Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+        {Qt::CTRL | Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::CTRL | Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+        {Qt::CTRL | Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+        {Qt::CTRL | Qt::Key_End, QAbstractSlider::SliderToMaximum},
+    };
+    for (const auto& [keys, step] : scrolls)
+        shortcut(QKeySequence(keys), [this, step = step] { ui.Text6->verticalScrollBar()->triggerAction(step); });
+
+    // Text6's context menu is its actions, in this order; each also answers its keys wherever
+    // the focus stands in this window.
+    const auto action = [this](const QString& text, QList<QKeySequence> keys, auto handler) {
+        auto* a = new QAction(text, ui.Text6);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        ui.Text6->addAction(a);
+        return a;
+    };
+    const auto separator = [this] {
+        auto* a = new QAction(ui.Text6);
+        a->setSeparator(true);
+        ui.Text6->addAction(a);
+    };
+    m_reading.copy = action(QStringLiteral("&Copy"), {QKeySequence::Copy}, [this] { copySelection(); });
+    m_reading.selectAll = action(QStringLiteral("Select &All"), {QKeySequence::SelectAll}, [this] { ui.Text6->selectAll(); });
+    separator();
+    m_reading.find = action(QStringLiteral("&Find..."), {QKeySequence::Find}, [this] { showFind(); });
+    separator();
+    m_reading.larger = action(QStringLiteral("&Larger Text"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                              [this] { stepTextSize(+1); });
+    m_reading.smaller = action(QStringLiteral("&Smaller Text"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { stepTextSize(-1); });
+    m_reading.normalSize = action(QStringLiteral("&Normal Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { stepTextSize(0); });
+    m_reading.fixedFace = action(QStringLiteral("Fi&xed-Width Face"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, [this] { toggleFixedFace(); });
+    m_reading.fixedFace->setCheckable(true);
+    m_reading.fixedFace->setChecked(m_fixedFace);
+    ui.Text6->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Ctrl+C is ours only while there is a selection; otherwise the focused control copies.
+    m_reading.copy->setEnabled(false);
+    connect(ui.Text6, &DocumentView::selectionChanged, this,
+            [this] { m_reading.copy->setEnabled(ui.Text6->selectionLength() > 0); });
+    connect(ui.Text6, &DocumentView::selectedByMouse, this, [this] {
+        // As X desktops do, a mouse selection is also the one a middle click pastes.
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(ui.Text6->selectedText(), QClipboard::Selection);
+    });
     ui.Text6->viewport()->installEventFilter(this);
 }
 
@@ -101,9 +150,16 @@ void Form1::stepTextSize(int direction)
     saveReadingLook();
 }
 
+void Form1::copySelection()
+{
+    if (ui.Text6->selectionLength() > 0)
+        QGuiApplication::clipboard()->setText(ui.Text6->selectedText());
+}
+
 void Form1::toggleFixedFace()
 {
     m_fixedFace = !m_fixedFace;
+    m_reading.fixedFace->setChecked(m_fixedFace);
     applyReadingLook();
     saveReadingLook();
 }
