@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -439,6 +440,177 @@ TEST(ReadingSettings, ADamagedOrForeignFileMeansTheDeclaredLook)
     }
     QFile::remove(path);
     QDir().rmdir(path);
+}
+
+// ---- reopening each document where the reader left it --------------------------------------
+
+QByteArray lines(const char* what, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += what + QByteArray(" line ") + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+struct Resume : ::testing::Test {
+    MainWindow w;
+    Form1* f = nullptr;
+    void SetUp() override
+    {
+        QFile::remove(files::SettingsFile::defaultPath());
+        w.disk.writeConfig();
+        w.disk.writeCatalogue({
+            Game{.title = "First", .overview = "one", .walkthru = "w1", .cheats = "c1", .utilities = "tool"},
+            Game{.title = "Second", .overview = "two", .walkthru = "w2"},
+        });
+        w.disk.writeCdFile("overview/one.txt", lines("overview", 200));
+        w.disk.writeCdFile("overview/two.txt", lines("second", 200));
+        w.disk.writeCdFile("walkthru/w1.txt", lines("walkthrough", 400));
+        w.disk.writeCdFile("walkthru/w2.txt", lines("other", 400));
+        w.disk.writeCdFile("cheat/c1.txt", lines("cheat", 300));
+        w.disk.writeCdFile("utility/tool/velma.txt", lines("tool", 300));
+    }
+    void TearDown() override { QFile::remove(files::SettingsFile::defaultPath()); }
+    // A new run of the program on the same CD.
+    void restart()
+    {
+        if (w.form)
+            w.form->close();
+        f = &w.start();
+    }
+    int top() const { return f->ui.Text6->firstVisibleLine(); }
+    void scrollTo(int line) { f->ui.Text6->verticalScrollBar()->setValue(line); }
+    void choose(int row)
+    {
+        QListWidget* list = f->ui.List1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+};
+
+TEST_F(Resume, EachDocumentReopensWhereItWasLeftInThisRunAndTheNext)
+{
+    restart();
+    ASSERT_EQ(top(), 0);
+    scrollTo(40);                  // the first overview
+    f->ui.Command3D1->click();     // its walkthrough
+    EXPECT_EQ(top(), 0);
+    scrollTo(150);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 0);
+    scrollTo(77);
+    f->ui.Command3D3->click();     // the utility text, under its header
+    scrollTo(90);
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 150);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 77);
+    choose(1);
+    EXPECT_EQ(top(), 0) << "another game's overview opens at its top";
+    scrollTo(12);
+    choose(0);
+    EXPECT_EQ(top(), 40);
+    scrollTo(0);                   // left at the top: nothing to keep
+    f->ui.Command3D3->click();
+    EXPECT_EQ(top(), 90);
+
+    restart();
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "First");
+    EXPECT_EQ(top(), 0) << "start-up shows the first overview at its top";
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 150);
+    f->ui.Command3D3->click();
+    EXPECT_EQ(top(), 90);
+    choose(1);
+    EXPECT_EQ(top(), 12);
+    choose(0);
+    EXPECT_EQ(top(), 0);
+    EXPECT_FALSE(files::SettingsFile::load(files::SettingsFile::defaultPath()).value("Places/D:\\OVERVIEW\\ONE.TXT"))
+        << "a document left at its top keeps no place";
+}
+
+TEST_F(Resume, AChangedFileOpensAtTheTop)
+{
+    restart();
+    f->ui.Command3D1->click();
+    scrollTo(150);
+    f->ui.Command3D2->click();
+    scrollTo(80);
+    choose(1);
+    // Another size; the same size at another time.
+    w.disk.writeCdFile("walkthru/w1.txt", lines("walkthrough", 401));
+    QFile cheats(w.disk.cd("cheat/c1.txt"));
+    ASSERT_TRUE(cheats.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cheats.setFileTime(cheats.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+                                   QFileDevice::FileModificationTime));
+    cheats.close();
+    choose(0);
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 0);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 0);
+}
+
+TEST_F(Resume, AThousandPlacesAtMostTheOldestDroppedAndDamagedEntriesIgnored)
+{
+    const QString path = files::SettingsFile::defaultPath();
+    // What another run left: a thousand places (the first the oldest) and entries that do not
+    // read as places, one of them for this walkthrough.
+    QByteArray kept = "[Places]\n";
+    for (int i = 0; i < 1000; ++i)
+        kept += "D:\\WALKTHRU\\OLD" + QByteArray::number(i) + ".TXT=5 100 100 " + QByteArray::number(1000 + i) + "\n";
+    const char* damaged[] = {"12", "12 1 2", "-1 5 5 5", "x y z w", "1 2 3 4 5", ""};
+    for (const char* d : damaged)
+        kept += QByteArray("D:\\CHEAT\\C1.TXT=") + d + "\n";
+    kept += "D:\\WALKTHRU\\W1.TXT=40 7 7\n";
+    kept += "[Text6]\npointSize=14\n";
+    testing_support::writeFile(path, kept);
+
+    restart();
+    EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 0) << "a damaged entry is no place";
+    scrollTo(60);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 0);
+
+    const auto settings = files::SettingsFile::load(path);
+    const auto places = settings.group("Places");
+    EXPECT_EQ(places.size(), 1001u) << "a thousand places and the damaged entry, left as it was";
+    EXPECT_EQ(settings.value("Places/D:\\CHEAT\\C1.TXT"), "");
+    EXPECT_FALSE(settings.value("Places/D:\\WALKTHRU\\OLD0.TXT")) << "the oldest went";
+    EXPECT_TRUE(settings.value("Places/D:\\WALKTHRU\\OLD1.TXT"));
+    EXPECT_TRUE(settings.value("Places/D:\\WALKTHRU\\W1.TXT"));
+    EXPECT_EQ(settings.value("Text6/pointSize"), "14");
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 60);
+}
+
+TEST_F(Resume, TwoRunsAtOnceKeepEachOthersChanges)
+{
+    // Both start from the same file; each saves only what it changed.
+    restart();
+    Form1 other;
+    for (int i = 0; i < 3; ++i)   // 9.75, 11, 12, 14
+        QTest::keyClick(f, Qt::Key_Plus, Qt::ControlModifier);
+    ASSERT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
+    f->ui.Command3D1->click();
+    scrollTo(150);
+    f->ui.Command3D2->click();     // this run's place, saved as it leaves the walkthrough
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 1000));
+    QTest::keyClick(&other, Qt::Key_M, Qt::ControlModifier);
+    other.setText6("nothing of the CD");
+    other.close();
+
+    const auto settings = files::SettingsFile::load(files::SettingsFile::defaultPath());
+    EXPECT_EQ(settings.value("Text6/pointSize"), "14");
+    EXPECT_EQ(settings.value("Text6/fixedWidth"), "true");
+    restart();
+    EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
+    EXPECT_TRUE(f->fixedFace());
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 150);
 }
 
 } // namespace

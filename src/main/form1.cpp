@@ -132,6 +132,7 @@ void Form1::Form_Load()
     setHeading(QStringLiteral("Overview"));
     move(platform::centredOnScreen(frameGeometry().size()));
     PublishersLoaded = 0;
+    m_reopenAtPlaces = true;
 }
 
 bool Form1::event(QEvent* e)
@@ -252,11 +253,13 @@ void Form1::List1_Click()
     setText6(QString());
     // An unreadable overview is no error worth a box: the text box says so instead.
     files::TextFile file;
+    const QString path = CdRoot + kOverviewDir + overview + kTextExt;
     if (!overview.isEmpty())
-        file = files::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
-    setText6(file.status == files::TextRead::Ok
-                 ? file.text
-                 : QStringLiteral("\r\nSorry, no overview available."));
+        file = files::readAssembledText(path);
+    if (file.status == files::TextRead::Ok)
+        showDocument(file.text, path);
+    else
+        setText6(QStringLiteral("\r\nSorry, no overview available."));
     ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
     ui.Command3D2->setEnabled(!value(ui.Label15).isEmpty());
     ui.Command3D3->setEnabled(!value(ui.Label16).isEmpty());
@@ -273,6 +276,7 @@ QString Form1::text6() const { return ui.Text6->text(); }
 
 void Form1::setText6(const QString& value)
 {
+    leavePlace();
     ui.Text6->setText(value);
 }
 
@@ -296,7 +300,7 @@ void Form1::LoadTextFile(const QString& name)
 {
     WindowHourglass hourglass(this);
     if (const auto text = readDocument(name))
-        setText6(*text);
+        showDocument(*text, CdRoot + name + kTextExt);
 }
 
 // ---- documents -----------------------------------------------------------------------------
@@ -351,7 +355,7 @@ void Form1::ShowUtilityInfo(const QString& name)
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
         (CdRoot + kUtilityDir + value(ui.Label16)).toUpper() +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
-    setText6(header + *description);
+    showDocument(header + *description, CdRoot + name + kTextExt);
 }
 
 void Form1::Command3D4_Click()
@@ -414,6 +418,7 @@ void Form1::closeEvent(QCloseEvent* e)
     // However the window closes, the program ends with it: the picker, the splash and any
     // hidden window (a progress window left after a cancelled print dialog) go too, so the
     // application's last-window rule ends the run.
+    leavePlace();
     if (m_form4)
         m_form4->close();
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -4,6 +4,7 @@
 #include "ui/form1_window.h"
 #include "main/form2.h"
 #include "ui/form3_window.h"
+#include "main/reading_places.h"
 
 #include <QFont>
 #include <QPointer>
@@ -89,7 +90,11 @@ private:
     void connectHandlers();
     void connectReading();
     void applyReadingLook();
-    void saveReadingLook();
+    void saveReadingLook(const QString& key, const QString& value);
+    // A CD document into Text6, reopened where the reader left it; leavePlace() keeps the
+    // place of the one on show before it goes.
+    void showDocument(const QString& text, const QString& dosPath);
+    void leavePlace();
     bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
     void setListHeading(const QString& text);
@@ -135,6 +140,9 @@ private:
     qreal m_textPoints = 9.75;
     bool m_fixedFace = false;
     int m_wheelTurn = 0;
+    ReadingPlaces m_places;
+    std::optional<ReadingPlaces::Document> m_onShow;  // the CD document Text6 shows, if any
+    bool m_reopenAtPlaces = false;                    // not before start-up has shown its game
 
     // Printing (form1_print.cpp): the print command, PrintText and the progress window.
 public:

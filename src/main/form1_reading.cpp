@@ -62,6 +62,7 @@ void Form1::connectReading()
     if (const auto fixed = settings.value(kFixedKey))
         m_fixedFace = *fixed == QLatin1String("true");
     applyReadingLook();
+    m_places.read(settings);
 
     const auto shortcut = [this](const QKeySequence& keys, auto handler) {
         auto* s = new QShortcut(keys, this);
@@ -130,14 +131,28 @@ void Form1::applyReadingLook()
     ui.Text6->setFont(f);
 }
 
-void Form1::saveReadingLook()
+void Form1::saveReadingLook(const QString& key, const QString& value)
 {
-    const QString path = files::SettingsFile::defaultPath();
-    auto settings = files::SettingsFile::load(path);
-    settings.setValue(kSizeKey, QString::number(m_textPoints));
-    settings.setValue(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));
-    // A look that cannot be kept is still the look of this run.
-    (void)settings.save(path);
+    // Only what changed: another run's changes to the file stay. A look that cannot be kept
+    // is still the look of this run.
+    (void)files::SettingsFile::change(files::SettingsFile::defaultPath(),
+                                      [&](files::SettingsFile& settings) { settings.setValue(key, value); });
+}
+
+void Form1::showDocument(const QString& text, const QString& dosPath)
+{
+    setText6(text);
+    m_onShow = ReadingPlaces::identify(dosPath);
+    if (m_onShow && m_reopenAtPlaces)
+        ui.Text6->scrollToLine(m_places.lineOf(*m_onShow));
+}
+
+void Form1::leavePlace()
+{
+    if (!m_onShow)
+        return;
+    m_places.leave(*m_onShow, ui.Text6->firstVisibleLine(), files::SettingsFile::defaultPath());
+    m_onShow.reset();
 }
 
 void Form1::stepTextSize(int direction)
@@ -147,7 +162,7 @@ void Form1::stepTextSize(int direction)
         return;
     m_textPoints = next;
     applyReadingLook();
-    saveReadingLook();
+    saveReadingLook(kSizeKey, QString::number(m_textPoints));
 }
 
 void Form1::copySelection()
@@ -161,7 +176,7 @@ void Form1::toggleFixedFace()
     m_fixedFace = !m_fixedFace;
     m_reading.fixedFace->setChecked(m_fixedFace);
     applyReadingLook();
-    saveReadingLook();
+    saveReadingLook(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 bool Form1::readingWheel(QEvent* e)

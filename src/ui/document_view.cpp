@@ -331,6 +331,11 @@ void DocumentView::scrollToOffset(qsizetype offset)
     bar->setValue(int(std::min<qsizetype>(std::max<qsizetype>(0, line - rows / 3), INT_MAX)));
 }
 
+void DocumentView::scrollToLine(qsizetype line)
+{
+    verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, INT_MAX)));
+}
+
 QString DocumentView::line(qsizetype i) const
 {
     return m_text.mid(m_lineStarts[size_t(i)], m_lineEnds[size_t(i)] - m_lineStarts[size_t(i)]);

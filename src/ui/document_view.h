@@ -33,6 +33,9 @@ public:
     void selectAll() { setSelection(0, m_text.size()); }
     // The selection as shown, every line end one '\n': what a copy hands over.
     QString selectedText() const;
+    // Scrolls so that this line (as counted by the scroll bar) is the first on screen, or as
+    // near as the end allows.
+    void scrollToLine(qsizetype line);
     // Scrolls so that the line holding this offset of the value is on screen.
     void scrollToOffset(qsizetype offset);
     // The shown line (as counted by the scroll bar) holding an offset of the value.
