@@ -116,6 +116,7 @@ void Form1::Form_Load()
 {
     // In this order. Only ReadConfig speaks of a failure; any other step that fails leaves its
     // part empty (no sound, no catalogue, no list) and the next one runs.
+    m_reopenAtPlaces = false;
     StartDir = rtrim(files::currentDirectory()).toLower();
     m_splash = new Form3();
     m_splash->setAttribute(Qt::WA_DeleteOnClose);

@@ -142,7 +142,7 @@ private:
     int m_wheelTurn = 0;
     ReadingPlaces m_places;
     std::optional<ReadingPlaces::Document> m_onShow;  // the CD document Text6 shows, if any
-    bool m_reopenAtPlaces = false;                    // not before start-up has shown its game
+    bool m_reopenAtPlaces = true;                     // not while start-up shows its first game
 
     // Printing (form1_print.cpp): the print command, PrintText and the progress window.
 public:
