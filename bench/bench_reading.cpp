@@ -3,14 +3,14 @@
 // text as a file; changing the size or the face of a 10 MB walkthrough on show; reopening a
 // 10 MB walkthrough at the place where it was left, beside the same load at its top; and
 // Select All with Copy of a 10 MB walkthrough, beside a QPlainTextEdit doing the same.
+#include "bench_support.h"
 #include "common/app_values.h"
 #include "common/text_search.h"
-#include "main/form1.h"
 #include "files/dos_path.h"
 #include "files/settings_file.h"
-#include "main/reading_places.h"
 #include "files/text_file.h"
-#include "bench_support.h"
+#include "main/form1.h"
+#include "main/reading_places.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -122,7 +122,8 @@ struct ReadingWorld {
             QDir().mkpath(workDir().filePath(QStringLiteral("config")));
             const QString guide = writeGuide(qint64(10) << 20);
             for (const char* name : {"placed", "top"})
-                QFile::copy(guide, workDir().filePath(QStringLiteral("cd/walkthru/%1.txt").arg(QLatin1String(name))));
+                QFile::copy(
+                    guide, workDir().filePath(QStringLiteral("cd/walkthru/%1.txt").arg(QLatin1String(name))));
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().filePath(QStringLiteral("config"))));
             return true;
         }();
@@ -219,17 +220,18 @@ void BM_PlainTextEditSelectAllAndCopy10MB(benchmark::State& state)
 BENCHMARK(BM_SelectAllAndCopy10MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainTextEditSelectAllAndCopy10MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-const bool compared = bench::compare({"find without case, word only at the end of 64 MB", "BM_FindLastWord",
-                                      "BM_GrepLastWord", "grep -i -F -c", 0, 1.5}) &&
-                      bench::compare({"find without case, absent word, 64 MB", "BM_FindAbsentWord",
-                                      "BM_GrepAbsentWord", "grep -i -F -c", 0, 1.5}) &&
-                      bench::compare({"text size step on a 10 MB walkthrough", "BM_TextSize10MB", "", "", 20, 0}) &&
-                      bench::compare({"face switch on a 10 MB walkthrough", "BM_TextFace10MB", "", "", 20, 0}) &&
-                      bench::compare({"10 MB walkthrough reopened at its place", "BM_LoadAtItsPlace10MB",
-                                      "BM_LoadAtTheTop10MB", "the same load at its top", 0, 0}) &&
-                      bench::compare({"what reopening at the place adds to that load", "BM_RestoreAPlace10MB",
-                                      "BM_LoadAtTheTop10MB", "the load itself", 5, 0}) &&
-                      bench::compare({"Select All and Copy of a 10 MB walkthrough", "BM_SelectAllAndCopy10MB",
-                                      "BM_PlainTextEditSelectAllAndCopy10MB", "QPlainTextEdit, the same", 100, 0});
+const bool compared =
+    bench::compare({"find without case, word only at the end of 64 MB", "BM_FindLastWord", "BM_GrepLastWord",
+                    "grep -i -F -c", 0, 1.5}) &&
+    bench::compare({"find without case, absent word, 64 MB", "BM_FindAbsentWord", "BM_GrepAbsentWord",
+                    "grep -i -F -c", 0, 1.5}) &&
+    bench::compare({"text size step on a 10 MB walkthrough", "BM_TextSize10MB", "", "", 20, 0}) &&
+    bench::compare({"face switch on a 10 MB walkthrough", "BM_TextFace10MB", "", "", 20, 0}) &&
+    bench::compare({"10 MB walkthrough reopened at its place", "BM_LoadAtItsPlace10MB", "BM_LoadAtTheTop10MB",
+                    "the same load at its top", 0, 0}) &&
+    bench::compare({"what reopening at the place adds to that load", "BM_RestoreAPlace10MB",
+                    "BM_LoadAtTheTop10MB", "the load itself", 5, 0}) &&
+    bench::compare({"Select All and Copy of a 10 MB walkthrough", "BM_SelectAllAndCopy10MB",
+                    "BM_PlainTextEditSelectAllAndCopy10MB", "QPlainTextEdit, the same", 100, 0});
 
 } // namespace

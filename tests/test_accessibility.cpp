@@ -380,9 +380,17 @@ struct MainWindowSeen : ::testing::Test {
     {
         w.disk.writeConfig();
         w.disk.writeCatalogue({
-            Game{.title = "Velma's Revenge", .category = "Adventure", .winordos = "DOS", .overview = "velma",
-                 .walkthru = "velma", .cheats = "velma", .publisher = "D'Arcy & Sons"},
-            Game{.title = "Tidal Dominion", .category = "Strategy", .winordos = "Win", .overview = "tidal",
+            Game{.title = "Velma's Revenge",
+                 .category = "Adventure",
+                 .winordos = "DOS",
+                 .overview = "velma",
+                 .walkthru = "velma",
+                 .cheats = "velma",
+                 .publisher = "D'Arcy & Sons"},
+            Game{.title = "Tidal Dominion",
+                 .category = "Strategy",
+                 .winordos = "Win",
+                 .overview = "tidal",
                  .publisher = "Mosswater Entertainment"},
         });
         w.disk.writeCdFile("overview/velma.txt", "Line one\r\nLine two");
@@ -479,15 +487,16 @@ TEST_F(MainWindowSeen, TheLastFocusEventNamesTheControlThatHoldsTheFocus)
         {"Down in the list", key(Qt::Key_Down), f->ui.List1},
         {"Up in the list", key(Qt::Key_Up), f->ui.List1},
         {"Tab past the document box again", key(Qt::Key_Tab), f->ui.Command3D2},
-        {"the program giving the document box the focus", [this] { f->ui.Text6->setFocus(Qt::OtherFocusReason); },
-         f->ui.Command3D2, true},
+        {"the program giving the document box the focus",
+         [this] { f->ui.Text6->setFocus(Qt::OtherFocusReason); }, f->ui.Command3D2, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         listener.heard.clear();
         step.act();
         QApplication::processEvents();
-        ASSERT_EQ(QApplication::focusWidget(), step.holder) << QApplication::focusWidget()->objectName().toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), step.holder)
+            << QApplication::focusWidget()->objectName().toStdString();
         const Heard* last = nullptr;
         for (const Heard& h : listener.heard) {
             if (h.type != QAccessible::Focus)
@@ -499,7 +508,8 @@ TEST_F(MainWindowSeen, TheLastFocusEventNamesTheControlThatHoldsTheFocus)
             }
         }
         ASSERT_NE(last, nullptr) << "no focus event";
-        EXPECT_EQ(last->object, step.holder) << "the last focus event named " << last->object->objectName().toStdString();
+        EXPECT_EQ(last->object, step.holder)
+            << "the last focus event named " << last->object->objectName().toStdString();
     }
 }
 

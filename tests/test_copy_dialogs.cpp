@@ -464,9 +464,9 @@ TEST_F(Dialogs, EscapeIsCancelOrExitFromEveryControl)
             break;
     }
     EXPECT_FALSE(QFileInfo::exists(c("VELMARO/hexedit")));
-    for (QWidget* (*control)(Form6&) : {+[](Form6& d) -> QWidget* { return d.ui.File1; },
-                                        +[](Form6& d) -> QWidget* { return d.ui.Text1; },
-                                        +[](Form6& d) -> QWidget* { return d.ui.Copyfiles; }}) {
+    for (QWidget* (*control)(Form6&) :
+         {+[](Form6& d) -> QWidget* { return d.ui.File1; }, +[](Form6& d) -> QWidget* { return d.ui.Text1; },
+          +[](Form6& d) -> QWidget* { return d.ui.Copyfiles; }}) {
         withCopier(0, [&](Form6& copier) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &copier; }, 2000));
             control(copier)->setFocus(Qt::TabFocusReason);

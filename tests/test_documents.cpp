@@ -173,7 +173,8 @@ TEST_F(Documents, AClickInTheDocumentBoxLeavesTheFocusWhereItWas)
     start();
     f->ui.Command3D1->setFocus(Qt::MouseFocusReason);
     f->ui.Command3D1->click();
-    for (QWidget* clicked : {f->ui.Text6->viewport(), static_cast<QWidget*>(f->ui.Text6->verticalScrollBar())}) {
+    for (QWidget* clicked :
+         {f->ui.Text6->viewport(), static_cast<QWidget*>(f->ui.Text6->verticalScrollBar())}) {
         SCOPED_TRACE(clicked->objectName().toStdString());
         QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(8, 20));
         QApplication::processEvents();

@@ -243,7 +243,8 @@ TEST_F(Publisher, HiddenOnCancelOnDeactivationAndWhenTheMainWindowIsActivated)
     EXPECT_FALSE(picker->isVisible());
 
     // Escape is Cancel, wherever the picker's focus stands.
-    for (QWidget* control : {static_cast<QWidget*>(picker->ui.List2), static_cast<QWidget*>(picker->ui.Command1)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(picker->ui.List2), static_cast<QWidget*>(picker->ui.Command1)}) {
         open();
         ASSERT_TRUE(picker->isVisible());
         control->setFocus(Qt::TabFocusReason);

@@ -7,12 +7,12 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -300,9 +300,11 @@ TEST_F(Reading, TextSelectedWithTheMouseIsCopiedAsShownAndTheFocusStays)
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(view)->textInterface();
 
     // A drag from the start of "Line 1" to the middle of "Line 3".
-    QTest::mousePress(area, Qt::LeftButton, {}, at(line1) - QPoint(view->characterRect(line1).width() / 2 - 1, 0));
+    QTest::mousePress(area, Qt::LeftButton, {},
+                      at(line1) - QPoint(view->characterRect(line1).width() / 2 - 1, 0));
     QTest::mouseMove(area, at(line3 + 3));
-    QTest::mouseRelease(area, Qt::LeftButton, {}, at(line3 + 3) - QPoint(view->characterRect(line3 + 3).width() / 2 - 1, 0));
+    QTest::mouseRelease(area, Qt::LeftButton, {},
+                        at(line3 + 3) - QPoint(view->characterRect(line3 + 3).width() / 2 - 1, 0));
     EXPECT_EQ(view->selectedText(), "Line 1\nLine 2\nLin");
     int start = -1, end = -1;
     text->selection(0, &start, &end);
@@ -312,7 +314,8 @@ TEST_F(Reading, TextSelectedWithTheMouseIsCopiedAsShownAndTheFocusStays)
 
     // Shift+click extends it; a double click takes a word; a plain click clears it.
     const qsizetype line5 = f->text6().indexOf("Line 5");
-    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, at(line5 + 5) + QPoint(view->characterRect(line5 + 5).width() / 2, 0));
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier,
+                      at(line5 + 5) + QPoint(view->characterRect(line5 + 5).width() / 2, 0));
     EXPECT_EQ(view->selectedText(), "Line 1\nLine 2\nLine 3\nLine 4\nLine 5");
     QTest::mouseDClick(area, Qt::LeftButton, {}, at(line5 + 1));
     EXPECT_EQ(view->selectedText(), "Line");
@@ -362,11 +365,12 @@ TEST_F(Reading, TheDocumentsContextMenuOffersTheReadingKeys)
                 return;
             QStringList items;
             for (QAction* a : menu->actions())
-                items << (a->isSeparator() ? QStringLiteral("-")
-                                           : a->text() + u'\t' + a->shortcut().toString(QKeySequence::NativeText));
-            EXPECT_EQ(items, QStringList({"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F", "-",
-                                          "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-", "&Normal Size\tCtrl+0",
-                                          "Fi&xed-Width Face\tCtrl+M"}));
+                items << (a->isSeparator()
+                              ? QStringLiteral("-")
+                              : a->text() + u'\t' + a->shortcut().toString(QKeySequence::NativeText));
+            EXPECT_EQ(items, QStringList({"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
+                                          "-", "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-",
+                                          "&Normal Size\tCtrl+0", "Fi&xed-Width Face\tCtrl+M"}));
             EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "nothing is selected to copy";
             EXPECT_TRUE(menu->actions().back()->isCheckable());
             // Chosen with the mouse, as a reader would.
@@ -483,7 +487,8 @@ struct Resume : ::testing::Test {
     void choose(int row)
     {
         QListWidget* list = f->ui.List1;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
     }
 };
 
@@ -491,14 +496,14 @@ TEST_F(Resume, EachDocumentReopensWhereItWasLeftInThisRunAndTheNext)
 {
     restart();
     ASSERT_EQ(top(), 0);
-    scrollTo(40);                  // the first overview
-    f->ui.Command3D1->click();     // its walkthrough
+    scrollTo(40); // the first overview
+    f->ui.Command3D1->click(); // its walkthrough
     EXPECT_EQ(top(), 0);
     scrollTo(150);
     f->ui.Command3D2->click();
     EXPECT_EQ(top(), 0);
     scrollTo(77);
-    f->ui.Command3D3->click();     // the utility text, under its header
+    f->ui.Command3D3->click(); // the utility text, under its header
     scrollTo(90);
     f->ui.Command3D1->click();
     EXPECT_EQ(top(), 150);
@@ -509,7 +514,7 @@ TEST_F(Resume, EachDocumentReopensWhereItWasLeftInThisRunAndTheNext)
     scrollTo(12);
     choose(0);
     EXPECT_EQ(top(), 40);
-    scrollTo(0);                   // left at the top: nothing to keep
+    scrollTo(0); // left at the top: nothing to keep
     f->ui.Command3D3->click();
     EXPECT_EQ(top(), 90);
 
@@ -524,7 +529,8 @@ TEST_F(Resume, EachDocumentReopensWhereItWasLeftInThisRunAndTheNext)
     EXPECT_EQ(top(), 12);
     choose(0);
     EXPECT_EQ(top(), 0);
-    EXPECT_FALSE(files::SettingsFile::load(files::SettingsFile::defaultPath()).value("Places/D:\\OVERVIEW\\ONE.TXT"))
+    EXPECT_FALSE(
+        files::SettingsFile::load(files::SettingsFile::defaultPath()).value("Places/D:\\OVERVIEW\\ONE.TXT"))
         << "a document left at its top keeps no place";
 }
 
@@ -557,7 +563,8 @@ TEST_F(Resume, AThousandPlacesAtMostTheOldestDroppedAndDamagedEntriesIgnored)
     // read as places, one of them for this walkthrough.
     QByteArray kept = "[Places]\n";
     for (int i = 0; i < 1000; ++i)
-        kept += "D:\\WALKTHRU\\OLD" + QByteArray::number(i) + ".TXT=5 100 100 " + QByteArray::number(1000 + i) + "\n";
+        kept += "D:\\WALKTHRU\\OLD" + QByteArray::number(i) + ".TXT=5 100 100 " +
+                QByteArray::number(1000 + i) + "\n";
     const char* damaged[] = {"12", "12 1 2", "-1 5 5 5", "x y z w", "1 2 3 4 5", ""};
     for (const char* d : damaged)
         kept += QByteArray("D:\\CHEAT\\C1.TXT=") + d + "\n";
@@ -590,12 +597,12 @@ TEST_F(Resume, TwoRunsAtOnceKeepEachOthersChanges)
     // Both start from the same file; each saves only what it changed.
     restart();
     Form1 other;
-    for (int i = 0; i < 3; ++i)   // 9.75, 11, 12, 14
+    for (int i = 0; i < 3; ++i) // 9.75, 11, 12, 14
         QTest::keyClick(f, Qt::Key_Plus, Qt::ControlModifier);
     ASSERT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
     f->ui.Command3D1->click();
     scrollTo(150);
-    f->ui.Command3D2->click();     // this run's place, saved as it leaves the walkthrough
+    f->ui.Command3D2->click(); // this run's place, saved as it leaves the walkthrough
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 1000));

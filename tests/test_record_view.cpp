@@ -1,13 +1,13 @@
+#include "catalogue/data_control.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
-#include "catalogue/data_control.h"
 #include "ui/ss_command.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QListWidget>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -250,14 +250,17 @@ TEST_F(RecordView, FocusThatComesBackToTheListIsNoNewGain)
         const char* what;
         std::function<void()> act;
     } gains[] = {
-        {"Shift+Tab back from the next button", [&] {
+        {"Shift+Tab back from the next button",
+         [&] {
              QTest::keyClick(list, Qt::Key_Tab);
              ASSERT_EQ(QApplication::focusWidget(), f->ui.Command3D2);
              QTest::keyClick(f->ui.Command3D2, Qt::Key_Tab, Qt::ShiftModifier);
          }},
-        {"a click from the button", [&] {
+        {"a click from the button",
+         [&] {
              f->ui.Command3D1->setFocus(Qt::TabFocusReason);
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(1)).center());
          }},
     };
     for (const auto& g : gains) {

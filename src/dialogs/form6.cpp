@@ -5,8 +5,8 @@
 #include "dialogs/copy_dialog.h"
 #include "dialogs/escape_clicks.h"
 #include "files/dos_path.h"
-#include "files/file_copy.h"
 #include "files/file_access.h"
+#include "files/file_copy.h"
 
 #include <QDir>
 #include <QLabel>

@@ -104,10 +104,7 @@ void SettingsFile::setValue(const QString& key, const QString& value)
     m_values[key] = value;
 }
 
-void SettingsFile::remove(const QString& key)
-{
-    m_values.erase(key);
-}
+void SettingsFile::remove(const QString& key) { m_values.erase(key); }
 
 std::map<QString, QString> SettingsFile::group(const QString& name) const
 {

@@ -1,20 +1,20 @@
 #include "main/form1.h"
 
+#include "catalogue/data_control.h"
 #include "common/app_values.h"
 #include "common/config.h"
 #include "common/contracts.h"
 #include "dialogs/form6.h"
+#include "files/dos_path.h"
+#include "files/text_file.h"
 #include "main/form1_focus.h"
 #include "main/form3.h"
-#include "catalogue/data_control.h"
-#include "files/dos_path.h"
 #include "platform/media.h"
 #include "platform/message_box.h"
 #include "platform/pointer.h"
 #include "platform/screen.h"
-#include "files/text_file.h"
-#include "ui/ss_command.h"
 #include "ui/document_view.h"
+#include "ui/ss_command.h"
 
 #include <QAction>
 #include <QApplication>

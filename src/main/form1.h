@@ -1,10 +1,10 @@
 #pragma once
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
-#include "ui/form1_window.h"
 #include "main/form2.h"
-#include "ui/form3_window.h"
 #include "main/reading_places.h"
+#include "ui/form1_window.h"
+#include "ui/form3_window.h"
 
 #include <QFont>
 #include <QPointer>
@@ -141,8 +141,8 @@ private:
     bool m_fixedFace = false;
     int m_wheelTurn = 0;
     ReadingPlaces m_places;
-    std::optional<ReadingPlaces::Document> m_onShow;  // the CD document Text6 shows, if any
-    bool m_reopenAtPlaces = true;                     // not while start-up shows its first game
+    std::optional<ReadingPlaces::Document> m_onShow; // the CD document Text6 shows, if any
+    bool m_reopenAtPlaces = true; // not while start-up shows its first game
 
     // Printing (form1_print.cpp): the print command, PrintText and the progress window.
 public:

@@ -4,12 +4,12 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QApplication>
 
 namespace {
 
@@ -91,10 +91,7 @@ bool Form1Focus::isNewGain(Qt::FocusReason reason)
            reason != Qt::MenuBarFocusReason;
 }
 
-bool Form1Focus::isDocumentBox(const QObject* o) const
-{
-    return o == m_controls.textBoxes[2];
-}
+bool Form1Focus::isDocumentBox(const QObject* o) const { return o == m_controls.textBoxes[2]; }
 
 bool Form1Focus::listViewportEvent(QEvent* e)
 {
@@ -135,7 +132,8 @@ bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
             if (isNewGain(static_cast<QFocusEvent*>(e)->reason()))
                 m_handlers.listGotFocus();
         } else if (isTextBox(watched) && !m_handingOn) {
-            handOn(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason);
+            handOn(static_cast<QWidget*>(watched),
+                   static_cast<QFocusEvent*>(e)->reason() == Qt::BacktabFocusReason);
             // Qt announces this box once its FocusIn returns.
             announceFocusLater(QApplication::focusWidget());
         }

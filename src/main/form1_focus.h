@@ -23,9 +23,9 @@
 //   that passes the focus on from its FocusIn would be announced last, over the control that
 //   holds the focus. The text boxes therefore never take Qt's focus from the user: Tab and
 //   Shift+Tab (Form1::focusNextPrevChild) and a click ask this unit first, and the box passes
-//   the focus on without holding it. A click in Text6 is no gain at all: the focus stays. Focus given to a box any other way (a program's setFocus,
-//   a screen reader's) is passed on from its FocusIn, and the control that ends with it is
-//   announced again once Qt's own announcement of the box has gone out.
+//   the focus on without holding it. A click in Text6 is no gain at all: the focus stays. Focus given to a
+//   box any other way (a program's setFocus, a screen reader's) is passed on from its FocusIn, and the
+//   control that ends with it is announced again once Qt's own announcement of the box has gone out.
 //
 // States: pressSelected (the press being handled has already shown the entry it selected) and
 // handingOn (a text box is moving the focus on; the focus events this causes are ours).
@@ -45,8 +45,8 @@ class Form1Focus : public QObject {
 public:
     struct Controls {
         QWidget* window = nullptr;
-        QListWidget* list = nullptr;                // List1
-        std::array<QWidget*, 3> textBoxes{};       // Text1, Text2, Text6
+        QListWidget* list = nullptr; // List1
+        std::array<QWidget*, 3> textBoxes{}; // Text1, Text2, Text6
         std::array<SSCommand*, 3> documentButtons{};
     };
     struct Handlers {
@@ -86,7 +86,7 @@ private:
     Controls m_controls;
     Handlers m_handlers;
     QWidget* m_listArea = nullptr;
-    std::array<QWidget*, 3> m_textBoxAreas{};  // the text boxes' viewports, which take the mouse
+    std::array<QWidget*, 3> m_textBoxAreas{}; // the text boxes' viewports, which take the mouse
     bool m_pressSelected = false;
     bool m_handingOn = false;
 };

@@ -15,8 +15,8 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QScrollBar>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
 #include <array>
@@ -82,7 +82,8 @@ void Form1::connectReading()
         {Qt::CTRL | Qt::Key_End, QAbstractSlider::SliderToMaximum},
     };
     for (const auto& [keys, step] : scrolls)
-        shortcut(QKeySequence(keys), [this, step = step] { ui.Text6->verticalScrollBar()->triggerAction(step); });
+        shortcut(QKeySequence(keys),
+                 [this, step = step] { ui.Text6->verticalScrollBar()->triggerAction(step); });
 
     // Text6's context menu is its actions, in this order; each also answers its keys wherever
     // the focus stands in this window.
@@ -100,15 +101,20 @@ void Form1::connectReading()
         ui.Text6->addAction(a);
     };
     m_reading.copy = action(QStringLiteral("&Copy"), {QKeySequence::Copy}, [this] { copySelection(); });
-    m_reading.selectAll = action(QStringLiteral("Select &All"), {QKeySequence::SelectAll}, [this] { ui.Text6->selectAll(); });
+    m_reading.selectAll =
+        action(QStringLiteral("Select &All"), {QKeySequence::SelectAll}, [this] { ui.Text6->selectAll(); });
     separator();
     m_reading.find = action(QStringLiteral("&Find..."), {QKeySequence::Find}, [this] { showFind(); });
     separator();
-    m_reading.larger = action(QStringLiteral("&Larger Text"), {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+    m_reading.larger = action(QStringLiteral("&Larger Text"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
                               [this] { stepTextSize(+1); });
-    m_reading.smaller = action(QStringLiteral("&Smaller Text"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, [this] { stepTextSize(-1); });
-    m_reading.normalSize = action(QStringLiteral("&Normal Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { stepTextSize(0); });
-    m_reading.fixedFace = action(QStringLiteral("Fi&xed-Width Face"), {QKeySequence(Qt::CTRL | Qt::Key_M)}, [this] { toggleFixedFace(); });
+    m_reading.smaller = action(QStringLiteral("&Smaller Text"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                               [this] { stepTextSize(-1); });
+    m_reading.normalSize = action(QStringLiteral("&Normal Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                                  [this] { stepTextSize(0); });
+    m_reading.fixedFace = action(QStringLiteral("Fi&xed-Width Face"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
+                                 [this] { toggleFixedFace(); });
     m_reading.fixedFace->setCheckable(true);
     m_reading.fixedFace->setChecked(m_fixedFace);
     ui.Text6->setContextMenuPolicy(Qt::ActionsContextMenu);

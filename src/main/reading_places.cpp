@@ -27,8 +27,7 @@ QString placeText(qsizetype line, qint64 size, qint64 modified, qint64 left)
     return QStringLiteral("%1 %2 %3 %4").arg(line).arg(size).arg(modified).arg(left);
 }
 
-template <typename Place>
-std::optional<Place> parsePlace(const QString& text)
+template<typename Place> std::optional<Place> parsePlace(const QString& text)
 {
     const QStringList parts = text.split(u' ');
     if (parts.size() != 4)

@@ -16,7 +16,7 @@ public:
 
     // A CD file as it stands now; nullopt when it names no readable file.
     struct Document {
-        QString path;        // the DOS path, upper-cased
+        QString path; // the DOS path, upper-cased
         qint64 size = 0;
         qint64 modified = 0; // milliseconds since the epoch
     };
@@ -34,7 +34,7 @@ private:
         qsizetype line = 0;
         qint64 size = 0;
         qint64 modified = 0;
-        qint64 left = 0;  // when it was left, for dropping the oldest
+        qint64 left = 0; // when it was left, for dropping the oldest
     };
-    std::map<QString, Place> m_places;  // by settings key
+    std::map<QString, Place> m_places; // by settings key
 };

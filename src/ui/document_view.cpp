@@ -459,7 +459,7 @@ void DocumentView::mousePressEvent(QMouseEvent* e)
     else if (m_selLength == 0)
         m_anchor = m_caret;
     else if (m_anchor != m_selStart && m_anchor != m_selStart + m_selLength)
-        m_anchor = m_selStart;  // a selection made otherwise (a found word) grows from its start
+        m_anchor = m_selStart; // a selection made otherwise (a found word) grows from its start
     selectTo(at);
     m_dragging = true;
     m_dragPoint = e->position().toPoint();

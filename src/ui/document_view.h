@@ -112,8 +112,8 @@ private:
     qsizetype m_selStart = 0;
     qsizetype m_selLength = 0;
     qsizetype m_caret = 0;
-    qsizetype m_anchor = 0;        // where a mouse selection began
+    qsizetype m_anchor = 0; // where a mouse selection began
     bool m_dragging = false;
-    QPoint m_dragPoint;            // the pointer while the left button is held
+    QPoint m_dragPoint; // the pointer while the left button is held
     QBasicTimer m_dragScroll;
 };
