@@ -244,6 +244,14 @@ TEST_F(RecordView, FocusThatComesBackToTheListIsNoNewGain)
         EXPECT_TRUE(list->hasFocus());
         EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
     }
+    // A key the list does not move by leaves it so; the first one that shows another game in
+    // it is the user taking the list, and the heading follows that game.
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+    QTest::keyClick(list, Qt::Key_Up);
 
     // The user moving the focus into the list is a gain: Tab, Shift+Tab and a click.
     const struct {
@@ -289,6 +297,11 @@ TEST_F(RecordView, TheHeadingStaysOverTheUtilityTextWhenTheCopierCloses)
     EXPECT_FALSE(f->ui.Command3D4->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), f->ui.List1);
     EXPECT_EQ(f->ui.FXLabel3->text(), "Utility");
+    // A click on another game in the list shows its overview under "Overview".
+    QListWidget* list = f->ui.List1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
 }
 
 } // namespace

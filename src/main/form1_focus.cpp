@@ -50,6 +50,8 @@ Form1Focus::Form1Focus(const Controls& controls, Handlers handlers, QObject* par
         const QListWidgetItem* item = m_controls.list->currentItem();
         if (item && item->isSelected()) {
             m_pressSelected = true;
+            if (m_keyOnList)
+                takeOwedGain();
             m_handlers.listClick();
         }
     });
@@ -103,9 +105,19 @@ bool Form1Focus::listViewportEvent(QEvent* e)
         if (held != Qt::NoButton && !(held & Qt::LeftButton))
             return true;
     }
-    if (e->type() == QEvent::MouseButtonPress)
+    if (e->type() == QEvent::MouseButtonPress) {
         m_pressSelected = false;
+        takeOwedGain();
+    }
     return false;
+}
+
+void Form1Focus::takeOwedGain()
+{
+    if (!m_gainOwed)
+        return;
+    m_gainOwed = false;
+    m_handlers.listGotFocus();
 }
 
 bool Form1Focus::textBoxPressed(QWidget* box, QEvent* e)
@@ -129,7 +141,8 @@ bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
             return textBoxPressed(m_controls.textBoxes[i], e);
     if (e->type() == QEvent::FocusIn) {
         if (watched == m_controls.list) {
-            if (isNewGain(static_cast<QFocusEvent*>(e)->reason()))
+            m_gainOwed = !isNewGain(static_cast<QFocusEvent*>(e)->reason());
+            if (!m_gainOwed)
                 m_handlers.listGotFocus();
         } else if (isTextBox(watched) && !m_handingOn) {
             handOn(static_cast<QWidget*>(watched),
@@ -137,6 +150,11 @@ bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
             // Qt announces this box once its FocusIn returns.
             announceFocusLater(QApplication::focusWidget());
         }
+    } else if (watched == m_controls.list && e->type() == QEvent::FocusOut) {
+        m_gainOwed = false;
+        m_keyOnList = false;
+    } else if (watched == m_controls.list && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        m_keyOnList = e->type() == QEvent::KeyPress;
     }
     return false;
 }

@@ -27,8 +27,11 @@
 //   box any other way (a program's setFocus, a screen reader's) is passed on from its FocusIn, and the
 //   control that ends with it is announced again once Qt's own announcement of the box has gone out.
 //
-// States: pressSelected (the press being handled has already shown the entry it selected) and
-// handingOn (a text box is moving the focus on; the focus events this causes are ours).
+// States: pressSelected (the press being handled has already shown the entry it selected),
+// handingOn (a text box is moving the focus on; the focus events this causes are ours),
+// gainOwed (the list holds focus that only came back to it: the user's first click in it, or
+// key that selects in it, is its gain, so that the heading follows the game then shown) and
+// keyOnList (a key press on the list is being handled).
 #include <QObject>
 #include <QPointer>
 #include <array>
@@ -74,6 +77,7 @@ private:
     bool isTextBox(const QObject* o) const;
     bool isDocumentBox(const QObject* o) const;
     bool listViewportEvent(QEvent* e);
+    void takeOwedGain();
     bool textBoxPressed(QWidget* box, QEvent* e);
     // A text box's gain of focus: Text1 and Text2 are disabled for good, and the focus moves
     // on. (Text6 is disabled only while it holds the focus, which it gives up at once.)
@@ -89,4 +93,6 @@ private:
     std::array<QWidget*, 3> m_textBoxAreas{}; // the text boxes' viewports, which take the mouse
     bool m_pressSelected = false;
     bool m_handingOn = false;
+    bool m_gainOwed = false;
+    bool m_keyOnList = false;
 };
