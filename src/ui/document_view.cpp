@@ -67,6 +67,9 @@ void DocumentView::setText(const QString& text)
     m_selStart = 0;
     m_selLength = 0;
     m_caret = 0;
+    m_anchor = 0;
+    m_dragging = false;
+    m_dragScroll.stop();
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
