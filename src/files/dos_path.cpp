@@ -275,10 +275,15 @@ DriveMap DriveMap::fromSystem()
     return m;
 #else
     Sources s;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
+    // A launcher that lays out a CD of its own (the sample) names its drive map here, in place
+    // of the user's.
+    s.drivesConf = qEnvironmentVariable("TARVOLIN_DRIVES");
+    if (s.drivesConf.isEmpty()) {
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (config.isEmpty() || !QDir::isAbsolutePath(config))
+            config = QDir::homePath() + QStringLiteral("/.config");
+        s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
+    }
     QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
