@@ -783,7 +783,7 @@ TEST_F(Image, OpenedOnceAndSharedByCopiesOfTheMap)
 namespace {
 
 // The copies handed to other programs go with the program: a child run of this test binary
-// materialises a file and says where; once it has ended the copy's directory is gone.
+// hands a file over and says where; once it has ended the copy's directory is gone.
 TEST(ImageCopies, GoWhenTheProgramEnds)
 {
     if (!testing_support::xorrisoMissing().isEmpty())

@@ -3,6 +3,7 @@
 #include "common/app_values.h"
 #include "common/contracts.h"
 #include "dialogs/copy_dialog.h"
+#include "dialogs/escape_clicks.h"
 #include "files/file_access.h"
 #include "files/windows_1252.h"
 
@@ -22,6 +23,7 @@ Form6::Form6(QWidget* parent) : Form6Window(parent)
     ui.Label1->setBuddy(ui.File1);
     connect(ui.Copyfiles, &QPushButton::clicked, this, &Form6::Copyfiles_Click);
     connect(ui.Command1, &QPushButton::clicked, this, [this] { done(Cancelled); });
+    escapeClicks(this, ui.Command1);
 }
 
 void Form6::setFileListPath(const QString& path)

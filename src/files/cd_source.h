@@ -7,6 +7,7 @@
 #include "files/regular_file.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -61,6 +62,11 @@ public:
     // The plain files and directories of a directory (no hidden entries, no pipes, devices or
     // sockets), sorted by name without case. Nullopt when it is no readable directory.
     virtual std::optional<std::vector<DirEntry>> list(const QStringList& names) const = 0;
+
+    // When the file last changed, as far as the source can tell: in a tree the file's own time,
+    // in an image the image file's, since a changed image may have changed any file in it.
+    // Invalid when nothing is there.
+    virtual QDateTime lastModified(const QStringList& names) const = 0;
 
     // A host path that another program (the editor, wine) can open for the file or directory:
     // in a tree the entry itself; in an image a read-only private copy (a directory with

@@ -223,6 +223,13 @@ std::optional<std::vector<DirEntry>> DirectoryTree::list(const QStringList& name
     return out;
 }
 
+QDateTime DirectoryTree::lastModified(const QStringList& names) const
+{
+    if (kind(names) == EntryKind::Missing)
+        return {};
+    return QFileInfo(at(names).path()).lastModified();
+}
+
 std::optional<HostPath> DirectoryTree::handOver(const QStringList& names) const
 {
     if (kind(names) == EntryKind::Missing)

@@ -23,6 +23,7 @@ public:
     std::optional<QByteArray> read(const QStringList& names, qint64 limit,
                                    ReadFailure* failure) const override;
     std::optional<std::vector<DirEntry>> list(const QStringList& names) const override;
+    QDateTime lastModified(const QStringList& names) const override;
     std::optional<HostPath> handOver(const QStringList& names) const override;
     CopySource openForCopy(const QStringList& names) const override;
     std::optional<HostPath> hostPath(const QStringList& names) const override;

@@ -36,6 +36,7 @@ public:
         return m_source->read(m_inSource, limit, failure);
     }
     std::optional<std::vector<DirEntry>> list() const { return m_source->list(m_inSource); }
+    QDateTime lastModified() const { return m_source->lastModified(m_inSource); }
     std::optional<HostPath> handOver() const { return m_source->handOver(m_inSource); }
     std::optional<HostPath> handOverWithDirectory() const
     {

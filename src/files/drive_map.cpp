@@ -184,10 +184,15 @@ DriveMap DriveMap::fromSystem()
     return m;
 #else
     Sources s;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    s.drivesConf = HostPath(config + QStringLiteral("/tarvolin/drives.conf"));
+    // A launcher that lays out a CD of its own (the sample) names its drive map here, in place
+    // of the user's.
+    s.drivesConf = HostPath(qEnvironmentVariable("TARVOLIN_DRIVES"));
+    if (s.drivesConf.isEmpty()) {
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (config.isEmpty() || !QDir::isAbsolutePath(config))
+            config = QDir::homePath() + QStringLiteral("/.config");
+        s.drivesConf = HostPath(config + QStringLiteral("/tarvolin/drives.conf"));
+    }
     QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
@@ -211,6 +216,7 @@ void DriveMap::set(QChar letter, const HostPath& root)
     if (!isDriveLetter(letter))
         return;
     const QChar upper = letter.toUpper();
+    m_imageFailures.erase(upper);
     if (root.isEmpty()) {
         m_roots.erase(upper);
         m_sources.erase(upper);
@@ -234,7 +240,17 @@ bool DriveMap::setImage(QChar letter, const HostPath& imageFile)
                      QFile::encodeName(file.path()).constData(), why.toUtf8().constData());
     m_roots[upper] = file;
     m_sources[upper] = image;
+    if (image)
+        m_imageFailures.erase(upper);
+    else
+        m_imageFailures[upper] = why;
     return image != nullptr;
+}
+
+QString DriveMap::imageFailure(QChar letter) const
+{
+    const auto it = m_imageFailures.find(letter.toUpper());
+    return it == m_imageFailures.end() ? QString() : it->second;
 }
 
 HostPath DriveMap::root(QChar letter) const

@@ -42,10 +42,13 @@ public:
     const std::map<QChar, HostPath>& entries() const { return m_roots; }
     // What the drive holds; null when the letter has no entry or its image could not be read.
     std::shared_ptr<const CdSource> source(QChar letter) const;
+    // What is wrong with an image drive's image ("is truncated"); "" for any other letter.
+    QString imageFailure(QChar letter) const;
 
 private:
     std::map<QChar, HostPath> m_roots;
     std::map<QChar, std::shared_ptr<const CdSource>> m_sources;
+    std::map<QChar, QString> m_imageFailures;
 };
 
 // The map the whole program uses; built from the system on first use.

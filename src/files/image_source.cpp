@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <set>
@@ -137,12 +138,19 @@ std::shared_ptr<const ImageSource> ImageSource::open(QChar letter, const HostPat
     std::shared_ptr<const IsoImage> image = IsoImage::open(file, why);
     if (!image)
         return nullptr;
-    return std::shared_ptr<const ImageSource>(new ImageSource(letter.toUpper(), std::move(image)));
+    return std::shared_ptr<const ImageSource>(new ImageSource(letter.toUpper(), file, std::move(image)));
 }
 
-ImageSource::ImageSource(QChar letter, std::shared_ptr<const IsoImage> image)
-    : m_letter(letter), m_image(std::move(image))
+ImageSource::ImageSource(QChar letter, HostPath file, std::shared_ptr<const IsoImage> image)
+    : m_letter(letter), m_file(std::move(file)), m_image(std::move(image))
 {
+}
+
+QDateTime ImageSource::lastModified(const QStringList& names) const
+{
+    if (!entryAt(*m_image, names))
+        return {};
+    return QFileInfo(m_file.path()).lastModified();
 }
 
 ImageSource::~ImageSource() = default;

@@ -26,15 +26,17 @@ public:
     std::optional<QByteArray> read(const QStringList& names, qint64 limit,
                                    ReadFailure* failure) const override;
     std::optional<std::vector<DirEntry>> list(const QStringList& names) const override;
+    QDateTime lastModified(const QStringList& names) const override;
     std::optional<HostPath> handOver(const QStringList& names) const override;
     CopySource openForCopy(const QStringList& names) const override;
     std::optional<HostPath> hostPath(const QStringList&) const override { return std::nullopt; }
 
 private:
-    ImageSource(QChar letter, std::shared_ptr<const IsoImage> image);
+    ImageSource(QChar letter, HostPath file, std::shared_ptr<const IsoImage> image);
     QString privateCopyPath(const std::vector<IsoImage::Entry>& along) const;
 
     QChar m_letter;
+    HostPath m_file;
     std::shared_ptr<const IsoImage> m_image;
     mutable std::atomic<int> m_copiesNumber{0}; // this image's place among the private copies
 };
