@@ -3,6 +3,7 @@
 // sources.
 #include "dialogs/form6.h"
 #include "files/file_access.h"
+#include "files/dos_path.h"
 #include "files/file_copy.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
@@ -117,6 +118,29 @@ TEST_F(LinksOnTheCd, TheUtilityCopierReportsALinkOutAsNotCopied)
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{"inside.txt", "readme.txt", "velma.txt"}));
     EXPECT_EQ(readBack(target + "/inside.txt"), "the walkthrough");
+}
+
+// A CD whose folder appears only after the configuration named it, in a case of its own: its
+// links still stay inside it.
+TEST(CdRoot, LinksStayInsideACdThatAppearsLater)
+{
+    QTemporaryDir drive;
+    QTemporaryDir outside;
+    ASSERT_TRUE(testing_support::writeFile(outside.filePath("secret.txt"), "secret"));
+    const fs::DriveMap saved = fs::driveMap();
+    fs::DriveMap map;
+    map.set(u'D', fs::HostPath(drive.path()));
+    fs::setDriveMap(map);
+    fs::setCdRoot(fs::DosPath("D:\\disc\\"));
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\disc\\leak.txt")), fs::EntryKind::Missing);
+
+    ASSERT_TRUE(testing_support::writeFile(drive.filePath("DISC/real.txt"), "real"));
+    link(outside.filePath("secret.txt"), drive.filePath("DISC/leak.txt"));
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\disc\\real.txt")), fs::EntryKind::File);
+    EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\disc\\leak.txt")), fs::EntryKind::Missing);
+    EXPECT_FALSE(fs::openForReading(fs::DosPath("D:\\disc\\leak.txt")));
+    fs::setCdRoot(fs::DosPath());
+    fs::setDriveMap(saved);
 }
 
 // The mode a copy gets from its source's: never more, and never executable.

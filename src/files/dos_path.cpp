@@ -139,16 +139,19 @@ struct Context {
     DosPath cdRoot;
     Place own;
     std::optional<Location> cd; // on a directory drive, read through a tree that keeps links inside
+    // The CD's root was there: until it is, its names are as written, and are looked for again.
+    bool cdFound = false;
 };
 
 const Context& context(const HostPath& working, const DriveMap& map)
 {
     thread_local std::optional<Context> kept;
     if (kept && kept->directory == working.path() && kept->generation == driveMapGeneration() &&
-        kept->cdRoot == cdRoot())
+        kept->cdRoot == cdRoot() && kept->cdFound)
         return *kept;
-    Context c{working.path(), driveMapGeneration(), cdRoot(), placeOf(working, map), std::nullopt};
+    Context c{working.path(), driveMapGeneration(), cdRoot(), placeOf(working, map), std::nullopt, true};
     if (const std::optional<Location> at = locateFrom(c.cdRoot, map, working, c.own)) {
+        c.cdFound = at->kind() == EntryKind::Directory;
         if (const std::optional<HostPath> root = at->hostPath()) {
             c.cd = Location(at->drive(),
                             std::make_shared<const DirectoryTree>(*root, DirectoryTree::Links::KeptInside),
