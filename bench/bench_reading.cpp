@@ -129,7 +129,7 @@ struct ReadingWorld {
         }();
         (void)prepared;
         files::DriveMap map;
-        map.set(u'D', workDir().filePath(QStringLiteral("cd")));
+        map.set(u'D', files::HostPath(workDir().filePath(QStringLiteral("cd"))));
         files::setDriveMap(map);
         common::CdRoot = QStringLiteral("D:\\");
         form = std::make_unique<Form1>();
@@ -185,7 +185,7 @@ BENCHMARK(BM_RestoreAPlace10MB)->UseRealTime()->Unit(benchmark::kMillisecond);
 // Select All, then Copy, from the keys' actions, of the 10 MB walkthrough on show.
 void BM_SelectAllAndCopy10MB(benchmark::State& state)
 {
-    static const QString text = files::readAssembledText(writeGuide(qint64(10) << 20)).text;
+    static const QString text = files::readAssembledText(files::DosPath(writeGuide(qint64(10) << 20))).text;
     ReadingWorld world;
     world.form->setText6(text);
     QApplication::processEvents();
@@ -202,7 +202,7 @@ void BM_SelectAllAndCopy10MB(benchmark::State& state)
 }
 void BM_PlainTextEditSelectAllAndCopy10MB(benchmark::State& state)
 {
-    static const QString text = files::readAssembledText(writeGuide(qint64(10) << 20)).text;
+    static const QString text = files::readAssembledText(files::DosPath(writeGuide(qint64(10) << 20))).text;
     QPlainTextEdit edit;
     edit.setReadOnly(true);
     edit.setPlainText(text);
