@@ -39,6 +39,8 @@ struct World {
         map.set(u'C', files::HostPath(root.filePath("c")));
         map.set(u'D', files::HostPath(root.filePath("cd")));
         files::setDriveMap(map);
+        // As the configuration names it: the CD is read through its own tree, links kept inside.
+        files::setCdRoot(files::DosPath(QStringLiteral("D:\\")));
         // Sizes from 100 to 300 KB around the mean, bytes that neither compress nor leave holes.
         const qint64 mean = kTotal / kFiles;
         quint32 seed = 12345;

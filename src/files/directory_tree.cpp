@@ -8,9 +8,8 @@
 
 #include <system_error>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -237,9 +236,9 @@ std::optional<HostPath> DirectoryTree::handOver(const QStringList& names) const
     return at(names);
 }
 
-std::unique_ptr<QFile> DirectoryTree::openInside(const QStringList& names) const
+std::unique_ptr<QFile> DirectoryTree::openInside(const QStringList& names, unsigned* permissions) const
 {
-    std::unique_ptr<QFile> file = openRegularFile(at(names));
+    std::unique_ptr<QFile> file = openRegularFile(at(names), permissions);
     if (file && !opensInside(*file))
         return nullptr;
     return file;
@@ -247,14 +246,9 @@ std::unique_ptr<QFile> DirectoryTree::openInside(const QStringList& names) const
 
 CopySource DirectoryTree::openForCopy(const QStringList& names) const
 {
-    CopySource source{openInside(names)};
-#ifndef Q_OS_WIN
-    struct stat st {};
-    if (source.file && ::fstat(source.file->handle(), &st) == 0)
-        source.permissions = st.st_mode & 0666;
-    else
-        source.file.reset();
-#endif
+    CopySource source;
+    source.file = openInside(names, &source.permissions);
+    source.permissions &= 0666;
     return source;
 }
 

@@ -30,7 +30,7 @@ public:
 
 private:
     HostPath at(const QStringList& names) const;
-    std::unique_ptr<QFile> openInside(const QStringList& names) const;
+    std::unique_ptr<QFile> openInside(const QStringList& names, unsigned* permissions = nullptr) const;
     // Whether a place, with every link followed, lies inside the root; always where links are
     // followed.
     bool leadsInside(const QString& host) const;

@@ -13,7 +13,7 @@
 
 namespace files {
 
-std::unique_ptr<QFile> openRegularFile(const HostPath& path)
+std::unique_ptr<QFile> openRegularFile(const HostPath& path, unsigned* permissions)
 {
     const QString& hostPath = path.path();
     // No file system holds a NUL in a name; the system would open the name before it.
@@ -27,6 +27,8 @@ std::unique_ptr<QFile> openRegularFile(const HostPath& path)
     file->setFileName(hostPath);
     if (!file->open(QIODevice::ReadOnly))
         return nullptr;
+    if (permissions)
+        *permissions = 0666;
 #else
     const QByteArray name = QFile::encodeName(hostPath);
     int fd;
@@ -46,6 +48,8 @@ std::unique_ptr<QFile> openRegularFile(const HostPath& path)
         ::close(fd);
         return nullptr;
     }
+    if (permissions)
+        *permissions = st.st_mode & 0777;
 #endif
     return file;
 }
