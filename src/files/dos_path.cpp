@@ -275,10 +275,15 @@ DriveMap DriveMap::fromSystem()
     return m;
 #else
     Sources s;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
+    // A drive map of its own (the build tree's launcher gives one) leaves the user's
+    // XDG_CONFIG_HOME to the programs we start, such as the editor xdg-open picks.
+    s.drivesConf = qEnvironmentVariable("TARVOLIN_DRIVES");
+    if (s.drivesConf.isEmpty()) {
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (config.isEmpty() || !QDir::isAbsolutePath(config))
+            config = QDir::homePath() + QStringLiteral("/.config");
+        s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
+    }
     QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
