@@ -4,6 +4,7 @@
 #   ./build.sh test    build, then run the whole test suite
 #   ./build.sh bench   build optimised, then run the benchmarks
 #   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
+#   ./build.sh tsan    build with ThreadSanitizer, then run the tests that use threads
 #   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
@@ -19,6 +20,7 @@ packages=(
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0
+  libcups2-dev cups cups-client cups-filters
   pulseaudio pulseaudio-utils xdg-utils file
 )
 # Wine is left to the user (it is large); where it is installed, the end-to-end test builds small
@@ -72,6 +74,13 @@ case "$cmd" in
     build asan
     ctest --preset asan -j "$(nproc)"
     ;;
+  tsan)
+    # Only the tests whose code runs threads: the catalogue read in parts, the early read, the
+    # font warm-up (the presets name them).
+    install_missing
+    build tsan
+    ctest --preset tsan -j "$(nproc)"
+    ;;
   fuzz)
     # clang and its libFuzzer and sanitizer runtimes, for these targets only: the other
     # builds use the system's GCC.
@@ -86,7 +95,7 @@ case "$cmd" in
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan | fuzz" >&2
+    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz" >&2
     exit 2
     ;;
 esac

@@ -95,7 +95,7 @@ struct Publisher : ::testing::Test {
     void markDocumentButton()
     {
         f->ui.Command3D1->setForeColor(kBlue);
-        f->ui.Command3D1->setFont3D(3);
+        f->ui.Command3D1->setFont3D(SSCommand::InsetLight);
     }
     Form4* open()
     {

@@ -68,7 +68,7 @@ TEST(TextSearch, FindsWithinLinesForwardBackwardAndRound)
 
 TEST(TextSearch, FindsAtEveryPositionOfALongText)
 {
-    // The wide scan takes sixteen positions at a time: a match must be found wherever it lies
+    // The wide scan takes eight positions at a time: a match must be found wherever it lies
     // in a block, and at the very end.
     QString text(1000, u'a');
     for (qsizetype at : {0, 1, 7, 8, 9, 15, 16, 500, 997}) {

@@ -246,7 +246,7 @@ void Form1::ResetButtons()
 {
     for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3}) {
         b->setForeColor(kBlack);
-        b->setFont3D(0);
+        b->setFont3D(SSCommand::Flat);
     }
 }
 
@@ -346,7 +346,7 @@ void Form1::LoadTextFile(const QString& name)
 void Form1::setLook(SSCommand* button, bool selected)
 {
     button->setForeColor(selected ? kBlue : kBlack);
-    button->setFont3D(selected ? 3 : 0);
+    button->setFont3D(selected ? SSCommand::InsetLight : SSCommand::Flat);
 }
 
 void Form1::selectDocumentButton(SSCommand* chosen)

@@ -127,6 +127,13 @@ public:
         return true;
     }
     void abortDoc() override { lines << QStringLiteral("<abort>"); }
+    int finishes = 0;
+    bool failAtFinish = false;
+    bool finish() override
+    {
+        ++finishes;
+        return !failAtFinish;
+    }
     QString lastError() const override { return failure; }
     // The documents that came out of the printer, in order: the lines of each ended document;
     // the lines of a dropped one never print.
