@@ -323,6 +323,14 @@ def catalog_through_wine(scratch, env, wineboot):
 
 # ---- the run --------------------------------------------------------------------------------
 
+def stop_wine(scratch):
+    """Ends wine's server for our prefix and waits until it has saved the prefix and gone, so
+    that the prefix can be removed."""
+    for step in ("-k", "-w"):
+        subprocess.run(["wineserver", step], env=dict(os.environ, **wine_environment(scratch)),
+                       capture_output=True, timeout=20)
+
+
 def main():
     scratch, env = start_desktop()
     for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"):
@@ -333,7 +341,14 @@ def main():
     if not skip_wine:
         wineboot = start(["wineboot", "--init"], env=dict(env, **wine_environment(scratch)),
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        parts(scratch, env, skip_wine, wineboot)
+    finally:
+        if wineboot:
+            stop_wine(scratch)
 
+
+def parts(scratch, env, skip_wine, wineboot):
     clients = start_pulseaudio(scratch)
     editor_env, out, editor_files = editor_desktop(scratch)
     env = dict(env, **clients)
@@ -360,11 +375,7 @@ def main():
     if skip_wine:
         log("skipped: the catalog through wine, since " + skip_wine)
         return
-    try:
-        catalog_through_wine(scratch, env, wineboot)
-    finally:
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, **wine_environment(scratch)),
-                       capture_output=True, timeout=20)
+    catalog_through_wine(scratch, env, wineboot)
 
 
 if __name__ == "__main__":
