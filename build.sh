@@ -6,6 +6,7 @@
 #   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
 #   ./build.sh tsan    build with ThreadSanitizer, then run the tests that use threads
 #   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
+#   ./build.sh deb     build with Debian's flags, then make tarvolin_<version>_<arch>.deb here
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -21,6 +22,7 @@ packages=(
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0
   libcups2-dev cups cups-client cups-filters
+  dpkg-dev lintian
   pulseaudio pulseaudio-utils xdg-utils file
 )
 # Wine is left to the user (it is large); where it is installed, the end-to-end test builds small
@@ -89,13 +91,26 @@ case "$cmd" in
     build fuzz
     "$top/fuzz/run.sh" "$top/build/fuzz" 60
     ;;
+  deb)
+    install_missing
+    # The flags a Debian package build uses, hardening and all; CMake takes CPPFLAGS from none.
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+    build deb
+    rm -rf "$top/build/deb/package"
+    cpack --config "$top/build/deb/CPackConfig.cmake" -B "$top/build/deb/package" >/dev/null
+    deb=$(cd "$top/build/deb/package" && ls tarvolin_*.deb)
+    mv -f "$top/build/deb/package/$deb" "$top/$deb"
+    lintian --fail-on error "$top/$deb"
+    echo "made $top/$deb"
+    ;;
   bench)
     install_missing
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz" >&2
+    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz | deb" >&2
     exit 2
     ;;
 esac
