@@ -150,13 +150,14 @@ def hear_the_intro(clients, scratch, start_program, where):
 
 
 def sound_from_the_installed_copy(scratch, clients):
-    """The same sound from an installed copy, whose sound module lies in libexec/tarvolin/."""
+    """The same sound from an installed copy, whose sound module lies in libexec/tarvolin/,
+    started as its menu entry starts it (on the sample, laid out in a data folder of our own)."""
     prefix = os.path.join(scratch, "prefix")
     subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True, timeout=60)
-    sample = os.path.join(prefix, "share", "tarvolin", "sample")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", **clients)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_DATA_HOME=os.path.join(scratch, "installed-data"),
+               **clients)
     program = hear_the_intro(clients, scratch, lambda: start(
-        [os.path.join(prefix, "bin", "tarvolin")], cwd=sample, env=env,
+        [os.path.join(prefix, "libexec", "tarvolin", "tarvolin-launch")], env=env,
         stdout=open(os.path.join(SHOTS, "installed.log"), "w"), stderr=subprocess.STDOUT), "the installed copy")
     program.terminate()
     program.wait(10)
