@@ -1,5 +1,6 @@
 #include "dialogs/form4.h"
 
+#include "dialogs/escape_clicks.h"
 #include "platform/screen.h"
 
 #include <QEvent>
@@ -15,6 +16,7 @@ Form4::Form4(QWidget* parent) : Form4Window(parent)
     // The keyboard's way to the double click, for those who work without a mouse.
     ui.List2->installEventFilter(this);
     connect(ui.Command1, &QPushButton::clicked, this, &QWidget::hide);
+    escapeClicks(this, ui.Command1);
     connect(ui.List2, &QListWidget::itemDoubleClicked, this, &Form4::List2_DblClick);
 }
 
