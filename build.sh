@@ -15,12 +15,12 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
-  libiso9660-dev xorriso
+  libiso9660-dev xorriso libxcb1-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
-  xdotool dbus-bin python3-gi gir1.2-atspi-2.0
+  xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
   libcups2-dev cups cups-client cups-filters
   dpkg-dev lintian
   pulseaudio pulseaudio-utils xdg-utils file

@@ -9,12 +9,14 @@
 #include "platform/screen.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,7 +53,9 @@ public:
 class FixedScreen : public platform::ScreenService {
 public:
     QSize value{1024, 768};
+    std::optional<QRect> available;  // the whole screen unless set
     QSize size() const override { return value; }
+    QRect availableArea() const override { return available.value_or(QRect(QPoint(0, 0), value)); }
 };
 
 // Runs a callback on each call (a test's way to press Cancel mid-print).
