@@ -13,7 +13,8 @@ namespace files {
 
 class DriveMap {
 public:
-    // The user's drives.conf, the Wine prefix's dosdevices, mounted CD file systems.
+    // The user's drives.conf (the file $TARVOLIN_DRIVES names, else the one under
+    // $XDG_CONFIG_HOME/tarvolin/), the Wine prefix's dosdevices, mounted CD file systems.
     // On Windows every existing drive stands for itself.
     static DriveMap fromSystem();
     struct Sources {

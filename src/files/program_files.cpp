@@ -6,15 +6,25 @@
 
 namespace files {
 
-HostPath programFilePath(const QString& name)
+HostPath programFilePath(const QString& fileName)
 {
     if (!QCoreApplication::instance())
         return HostPath();
-    const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(name);
-    if (QFileInfo::exists(beside))
-        return HostPath(beside);
-    return HostPath(QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + name)));
+    return programFilePath(fileName, HostPath(QCoreApplication::applicationDirPath()));
+}
+
+HostPath programFilePath(const QString& fileName, const HostPath& programDir)
+{
+    if (fileName.isEmpty() || programDir.isEmpty())
+        return HostPath();
+    const QDir here(programDir.path());
+    for (const QString& candidate :
+         {here.filePath(fileName),
+          QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + fileName))}) {
+        if (QFileInfo(candidate).isFile())
+            return HostPath(candidate);
+    }
+    return HostPath();
 }
 
 } // namespace files
