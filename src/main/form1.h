@@ -4,13 +4,19 @@
 #include "ui/form1_window.h"
 #include "main/form2.h"
 #include "ui/form3_window.h"
+#include "catalogue/text_query.h"
 
 #include <QFont>
 #include <QPointer>
 #include <QString>
 #include <optional>
 
+namespace common {
+enum class DocumentKind : quint8;
+}
+
 class Form4;
+class FindAll;
 class FindWindow;
 class QListWidgetItem;
 class SSCommand;
@@ -147,6 +153,20 @@ private:
     void connectCopy();
     void Hexeditor_Click();
     QPointer<Form5> m_form5;
+
+    // Find in all games (form1_find_all.cpp): Ctrl+Shift+F opens the window; an opened row
+    // shows its game and document with the first match marked, and F3 goes on from there.
+public:
+    FindAll* findAllWindow() const;
+    void showFindAll();
+
+private:
+    void connectFindAll();
+    void openFound(const QString& title, common::DocumentKind kind, const catalogue::TextQuery& query);
+    // F3 and Shift+F3 after a row was opened; false when the Find window's word is the one.
+    bool findFoundAgain(bool backwards);
+    QPointer<FindAll> m_findAll;
+    std::optional<catalogue::TextQuery> m_foundQuery;
 
     // Start-up (form1_startup.cpp): the catalogue that Form_Load opens, read before the window
     // exists, from the program's first line.

@@ -130,7 +130,10 @@ void Form1::showFind()
 {
     if (!m_find) {
         m_find = new FindWindow(this);
-        connect(m_find, &FindWindow::findRequested, this, [this](bool backwards) { findAgain(backwards); });
+        connect(m_find, &FindWindow::findRequested, this, [this](bool backwards) {
+            m_foundQuery.reset();
+            findAgain(backwards);
+        });
         // Off the text it searches: under the main window where the screen has room, else
         // over the window's lower half, which holds the list and the game's details.
         const QRect main = frameGeometry();
@@ -141,6 +144,7 @@ void Form1::showFind()
                             : main.bottom() - size.height() - 8;
         m_find->move(main.right() - size.width() - 8, top);
     }
+    m_foundQuery.reset();
     m_find->show();
     m_find->raise();
     m_find->activateWindow();
@@ -150,6 +154,8 @@ void Form1::showFind()
 
 void Form1::findAgain(bool backwards)
 {
+    if (findFoundAgain(backwards))
+        return;
     if (!m_find || m_find->textBox->text().isEmpty()) {
         showFind();
         return;
