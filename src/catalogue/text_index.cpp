@@ -4,6 +4,8 @@
 #include "files/file_access.h"
 #include "files/text_file.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -115,7 +117,8 @@ quint64 stampOf(qint64 document, const QString& path, QString* host)
 
 int threadsFor(qint64 count)
 {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    // One core is left to the window's thread.
+    const int cores = int(std::max(2u, std::thread::hardware_concurrency())) - 1;
     return int(std::clamp<qint64>(count / kDocumentsPerThread, 1, std::min(kMostThreads, cores)));
 }
 
@@ -150,9 +153,25 @@ void removeFile(const QString& path)
     std::filesystem::remove(QFile::encodeName(path).toStdString(), ec);
 }
 
+// What a build cut short (the program ended, the machine stopped) left beside the index; a day
+// old, so that no build of another copy of the program still under way loses its parts.
+void removeLeftOvers(const QString& file)
+{
+    const QFileInfo index(file);
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const auto left = QDir(index.path()).entryInfoList({index.fileName() + QStringLiteral(".part-*")}, QDir::Files);
+    for (const QFileInfo& part : left)
+        if (part.lastModified() < dayAgo)
+            removeFile(part.filePath());
+}
+
 // The build's pragmas: nothing written twice, nothing synced, no temporary files anywhere.
-constexpr const char* kBuildPragmas =
-    "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA temp_store=MEMORY; PRAGMA secure_delete=OFF;";
+// Pages of 16 KB hold the index in less room than the usual 4 KB: fewer page ends and record
+// heads. Set before the first table is made; the copy into one file keeps it.
+constexpr const char* kBuildPragmas = "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                                      "PRAGMA temp_store=MEMORY; PRAGMA secure_delete=OFF;";
+// FTS5's own pages, each one SQLite record that fits a page whole.
+constexpr int kLeafBytes = 16384 - 64;
 
 // One thread's table: every word of its documents kept in memory and written in segments,
 // merged into one at the end (smaller, and faster to search, than merging on the way).
@@ -163,6 +182,8 @@ public:
         m_ok = exec(db, kBuildPragmas) && exec(db, createTable("main", table)) &&
                exec(db, "INSERT INTO " + table + "(" + table + ", rank) VALUES('automerge', 0)") &&
                exec(db, "INSERT INTO " + table + "(" + table + ", rank) VALUES('crisismerge', 2000)") &&
+               exec(db, "INSERT INTO " + table + "(" + table + ", rank) VALUES('pgsz', " +
+                            QByteArray::number(kLeafBytes) + ")") &&
                exec(db, "BEGIN");
         if (m_ok)
             m_insert = std::make_unique<Statement>(db, "INSERT INTO " + table + "(rowid, body) VALUES(?1, ?2)");
@@ -177,10 +198,10 @@ public:
         sqlite3_reset(m_insert->get());
         return m_ok;
     }
-    bool finish()
+    bool finish(const std::atomic<bool>& stop)
     {
         m_insert.reset();
-        m_ok = m_ok && exec(m_db, "COMMIT") &&
+        m_ok = m_ok && !stop && exec(m_db, "COMMIT") &&
                exec(m_db, "INSERT INTO " + m_table + "(" + m_table + ") VALUES('optimize')");
         return m_ok;
     }
@@ -226,6 +247,8 @@ std::unique_ptr<TextIndex> TextIndex::build(qint64 count, const PathOf& pathOf, 
 {
     const int threads = threadsFor(count);
     const bool onDisk = !file.isEmpty();
+    if (onDisk)
+        removeLeftOvers(file);
     const QString temporary =
         onDisk ? file + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
                : QString();
@@ -288,8 +311,8 @@ std::unique_ptr<TextIndex> TextIndex::build(qint64 count, const PathOf& pathOf, 
         // Each thread's segments merged into one, on the threads again.
         std::vector<std::thread> finishing;
         for (auto& w : writers)
-            finishing.emplace_back([&failed, &w] {
-                if (!w->finish())
+            finishing.emplace_back([&failed, &w, &progress] {
+                if (!w->finish(progress.stop))
                     failed = true;
             });
         for (std::thread& t : finishing)
