@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -347,7 +348,9 @@ TEST_P(FindAllTest, AChangedTextMeansANewIndex)
     window = openWindow();
     search(window, QStringLiteral("comet"));
     EXPECT_EQ(rows(window), (std::vector<Row>{{"Starhopper", "Walkthrough"}}));
-    QTest::qWait(200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->index()->isChecking(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(window->index()->state(), AllGamesIndex::State::Ready);
     EXPECT_EQ(window->index()->indexFile(), file);
     EXPECT_EQ(inodeOf(file), built) << "the kept index was built again";
     delete window;
@@ -387,6 +390,16 @@ TEST_P(FindAllTest, ADamagedOrForeignIndexFileIsBuiltAgain)
         {"pages overwritten", good.left(4096) + QByteArray(good.size() - 4096, '\x5a')},
         {"another database", QByteArray()},
     };
+    // Parts a build cut short left: an old one is cleared, a new one may be another build's.
+    const QString dead = file + ".part-0123456789abcdef-0";
+    const QString live = file + ".part-fedcba9876543210-0";
+    ASSERT_TRUE(testing_support::writeFile(dead, "cut short"));
+    ASSERT_TRUE(testing_support::writeFile(live, "under way"));
+    {
+        QFile old(dead);
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+    }
     for (const auto& c : cases) {
         QFile::remove(file);
         if (c.content.isEmpty()) {
@@ -404,6 +417,8 @@ TEST_P(FindAllTest, ADamagedOrForeignIndexFileIsBuiltAgain)
         (void)catalogue::TextIndex::open(file, QByteArray(), &found);
         EXPECT_EQ(found, catalogue::TextIndex::Found::Foreign) << c.what << ": an index, of another identity";
     }
+    EXPECT_FALSE(QFile::exists(dead));
+    EXPECT_TRUE(QFile::exists(live));
 }
 
 TEST_P(FindAllTest, AnUnwritableCacheMeansAnIndexInMemory)

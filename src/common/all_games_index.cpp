@@ -458,9 +458,11 @@ void AllGamesIndex::readAndOpen()
         // The kept index answers at once; the texts are checked meanwhile.
         const quint64 built = kept->fingerprint();
         const qint64 count = docs->textCount();
+        m_checking = true;
         QMetaObject::invokeMethod(this, [this, kept] { installIndex(kept); }, Qt::QueuedConnection);
         const quint64 now = catalogue::TextIndex::fingerprint(
             count, [&docs](qint64 t) { return docs->textPath(t); }, *progress);
+        m_checking = false;
         if (progress->stop || (now == built && kept->documentCount() == count))
             return;
         QMetaObject::invokeMethod(this, [this] { rebuild(true); }, Qt::QueuedConnection);

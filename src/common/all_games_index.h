@@ -69,6 +69,8 @@ public:
     State state() const { return m_state; }
     // The first call reads the catalogue and opens the kept index or builds a new one.
     void start();
+    // A kept index answers while the texts are compared with what it was built from.
+    bool isChecking() const { return m_checking.load(); }
 
     // A search; answered by `answered` with the number returned, then by `linesFound` with
     // the first matching line of its rows in order. A newer search makes an older one moot.
@@ -112,6 +114,7 @@ private:
     QTimer* m_progressTimer;
     std::shared_ptr<catalogue::TextIndex::Progress> m_progress;
     std::atomic<int> m_latest{0};
+    std::atomic<bool> m_checking{false};
     int m_next = 0;
 };
 

@@ -8,11 +8,14 @@
 #include "dialogs/find_all.h"
 #include "files/text_file.h"
 #include "platform/message_box.h"
+#include "platform/screen.h"
 #include "ui/document_view.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QShortcut>
+
+#include <algorithm>
 
 using namespace common;
 
@@ -34,9 +37,22 @@ void Form1::showFindAll()
             if (m_foundQuery)
                 findFoundAgain(backwards);
         });
-        // Beside the main window where the screen has room for it.
+        // Beside the main window where the screen has room, else in the screen's lower right
+        // corner, over the list rather than the text it opens.
         const QRect main = frameGeometry();
-        m_findAll->move(main.right() + 8, main.top());
+        // Before it is first shown the desktop has not framed it: room for a title bar.
+        const QSize size = m_findAll->frameGeometry().size() + QSize(8, 32);
+        const QSize screen = platform::screen().size();
+        int left = main.right() + 8;
+        int top = std::clamp(main.top(), 0, std::max(0, screen.height() - size.height()));
+        if (left + size.width() > screen.width()) {
+            left = main.left() - size.width() - 8;
+            if (left < 0) {
+                left = std::max(0, screen.width() - size.width());
+                top = std::max(0, screen.height() - size.height());
+            }
+        }
+        m_findAll->move(left, top);
     }
     m_findAll->show();
     m_findAll->raise();

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace {
 const QColor kYellow(255, 255, 0);
@@ -57,7 +58,13 @@ FindAllWindow::FindAllWindow(QWidget* parent) : QDialog(parent, window_setup::di
     grid->setRowStretch(1, 1);
     setTabOrder(textBox, findButton);
     setTabOrder(findButton, results);
-    resize(560, 400);
+    resize(480, 360);
+    // Asked for again while it is open: back to the query.
+    auto* again = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
+    connect(again, &QShortcut::activated, this, [this] {
+        textBox->setFocus();
+        textBox->selectAll();
+    });
 
     connect(results, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { emit rowOpened(results->row(item)); });
