@@ -4,7 +4,9 @@
 #   ./build.sh test    build, then run the whole test suite
 #   ./build.sh bench   build optimised, then run the benchmarks
 #   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
+#   ./build.sh tsan    build with ThreadSanitizer, then run the tests that use threads
 #   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
+#   ./build.sh deb     build with Debian's flags, then make tarvolin_<version>_<arch>.deb here
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -13,12 +15,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
-  libiso9660-dev xorriso
+  libiso9660-dev xorriso libxcb1-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
-  xdotool dbus-bin python3-gi gir1.2-atspi-2.0
+  xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
+  libcups2-dev cups cups-client cups-filters
+  dpkg-dev lintian
 )
 
 install_missing() {
@@ -66,6 +70,13 @@ case "$cmd" in
     build asan
     ctest --preset asan -j "$(nproc)"
     ;;
+  tsan)
+    # Only the tests whose code runs threads: the catalogue read in parts, the early read, the
+    # font warm-up (the presets name them).
+    install_missing
+    build tsan
+    ctest --preset tsan -j "$(nproc)"
+    ;;
   fuzz)
     # clang and its libFuzzer and sanitizer runtimes, for these targets only: the other
     # builds use the system's GCC.
@@ -74,13 +85,26 @@ case "$cmd" in
     build fuzz
     "$top/fuzz/run.sh" "$top/build/fuzz" 60
     ;;
+  deb)
+    install_missing
+    # The flags a Debian package build uses, hardening and all; CMake takes CPPFLAGS from none.
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+    build deb
+    rm -rf "$top/build/deb/package"
+    cpack --config "$top/build/deb/CPackConfig.cmake" -B "$top/build/deb/package" >/dev/null
+    deb=$(cd "$top/build/deb/package" && ls tarvolin_*.deb)
+    mv -f "$top/build/deb/package/$deb" "$top/$deb"
+    lintian --fail-on error "$top/$deb"
+    echo "made $top/$deb"
+    ;;
   bench)
     install_missing
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan | fuzz" >&2
+    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz | deb" >&2
     exit 2
     ;;
 esac

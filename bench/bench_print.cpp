@@ -114,6 +114,7 @@ public:
     }
     bool endDoc() override { return true; }
     void abortDoc() override {}
+    bool finish() override { return true; }
     QString lastError() const override { return {}; }
 };
 
@@ -143,7 +144,8 @@ void BM_PrintTextNullPrinter(benchmark::State& state)
     platform::setPrintDialogs(nullptr);
 }
 
-// The same run into the Qt printer writing a PDF file: the document is drawn when it ends.
+// The same run into the Qt printer writing a PDF file: the document is drawn when it ends, and
+// the file written when the command finishes.
 void BM_PrintTextPdf(benchmark::State& state)
 {
     const QString& text = walkthroughText(int(state.range(0)));
@@ -155,7 +157,7 @@ void BM_PrintTextPdf(benchmark::State& state)
     Form1 form;
     form.show();
     for (auto _ : state) {
-        if (!form.PrintText(text))
+        if (!form.PrintText(text) || !printer->finish())
             state.SkipWithError("print failed");
     }
     state.counters["MB"] = double(QFile(workDir().filePath(QStringLiteral("out.pdf"))).size()) / 1e6;

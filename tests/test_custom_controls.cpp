@@ -71,7 +71,7 @@ TEST_F(CustomControls, SSCommandSettings)
     EXPECT_EQ(command.foreColor(), QColor(Qt::black));
     EXPECT_EQ(command.font3D(), 0);
     command.setForeColor(Qt::red);
-    command.setFont3D(3);
+    command.setFont3D(SSCommand::InsetLight);
     EXPECT_EQ(command.foreColor(), QColor(Qt::red));
     EXPECT_EQ(command.font3D(), 3);
     // The settings are properties, so the forms can set them.
@@ -89,9 +89,9 @@ TEST_F(CustomControls, SSCommandLooksDifferFlatInsetAndDisabled)
     command.resize(106, 28);
     command.setForeColor(Qt::black);
     const QImage flat = picture(command);
-    command.setFont3D(3);
+    command.setFont3D(SSCommand::InsetLight);
     const QImage inset = picture(command);
-    command.setFont3D(0);
+    command.setFont3D(SSCommand::Flat);
     command.setForeColor(Qt::red);
     const QImage red = picture(command);
     command.setForeColor(Qt::black);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -177,6 +178,7 @@ TEST(VideoForWindows, YesStartsTheInstallerNoDoesNothing)
 TEST(VideoForWindows, AnInstallerThatCannotStartNamesThePathTried)
 {
     MainWindow w;
+    ASSERT_TRUE(QDir().mkpath(w.disk.cd("Disc One")));
     Form1& f = startWindow(w, "\"D:\\Disc One\\\"\r\nC:\\VELMARO\\\r\n");
     w.doubles.programs.succeed = false;
     item(f, "vfw11e")->trigger();

@@ -38,7 +38,7 @@ struct ListMenu : ::testing::Test {
         f = &w.start();
         // Mark a document button so the resets show.
         f->ui.Command3D1->setForeColor(kBlue);
-        f->ui.Command3D1->setFont3D(3);
+        f->ui.Command3D1->setFont3D(SSCommand::InsetLight);
         w.doubles.pointers.log.clear();
     }
 };

@@ -27,14 +27,14 @@ struct EarlyReadCase {
     int boxes;
 };
 
-TEST(EarlyRead, TheStartUpListComesFromTheFileOpenedFirstWhereStepFiveOpensThatFile)
+TEST(EarlyRead, TheStartUpListComesFromTheFileOpenedFirstWhenTheCatalogueOpensThatFile)
 {
     const EarlyReadCase cases[] = {
         // Opened early; the file put under the name afterwards is never read.
         {"clean configuration", "D:\\\r\nC:\\VELMARO\\\r\n", "", "First", 0},
         // ReadConfig has a failure to report: nothing is opened before the user has read it.
         {"one value only", "C:\\VELMARO\\\r\n", "", "Second", 1},
-        // Step 5 names another file than the one read early: that one is opened.
+        // The catalogue is named as another file than the one read early: that one is opened.
         {"configuration changed", "D:\\\r\nC:\\VELMARO\\\r\n", "D:\\\r\nC:\\VELMARO\\OTHER\\\r\n",
          "Second", 0},
     };

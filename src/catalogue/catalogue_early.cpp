@@ -47,7 +47,7 @@ void startEarlyRead(const QString& hostPath, const QString& recordSource)
                 e.catalogue->run(recordSource);
         });
     } catch (...) {
-        return;  // no thread: the file is opened and read where it always was
+        return;  // no thread: Data1 opens and reads the file itself at its first re-read
     }
     e.hostPath = hostPath;
 }

@@ -17,7 +17,8 @@ class DataControl : public QObject {
     Q_PROPERTY(QString recordSource READ recordSource WRITE setRecordSource)
     Q_PROPERTY(QString connect MEMBER m_connect)
     Q_PROPERTY(bool exclusive MEMBER m_exclusive)
-    Q_PROPERTY(bool readOnly MEMBER m_readOnly)
+    // The catalogue is only ever read, whatever a form declares.
+    Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
 
 public:
     explicit DataControl(QObject* parent = nullptr);
@@ -28,6 +29,7 @@ public:
     QString databaseName() const;
     void setRecordSource(const QString& source);
     QString recordSource() const;
+    static constexpr bool readOnly() { return true; }
 
     // Runs the record source and makes its first row current. False, with an empty result,
     // when the database cannot be opened or the record source does not run.
@@ -56,7 +58,6 @@ private:
     QString m_caption = QStringLiteral("Data1");
     QString m_connect;
     bool m_exclusive = false;
-    bool m_readOnly = false;
 };
 
 } // namespace catalogue

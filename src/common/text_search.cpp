@@ -93,7 +93,8 @@ public:
         qsizetype i = std::max<qsizetype>(from, 0);
 #if defined(__SSE2__)
         // Candidates are where both the first and the last unit of the needle could stand,
-        // sixteen positions at a time; only those are compared in full.
+        // eight positions (one 128-bit load of UTF-16 units) at a time; only those are compared
+        // in full.
         if (m_first.size() <= 4 && m_last.size() <= 4) {
             struct Units {
                 __m128i v[4];

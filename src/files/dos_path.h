@@ -41,10 +41,13 @@ public:
     bool isImage(QChar letter) const;  // the letter names an image file, readable or not
     // Null unless the letter is an image drive whose image could be read.
     std::shared_ptr<const IsoImage> image(QChar letter) const;
+    // What is wrong with an image drive's image ("is truncated"); "" for any other letter.
+    QString imageFailure(QChar letter) const;
 
 private:
     std::map<QChar, QString> m_roots;
     std::map<QChar, std::shared_ptr<const IsoImage>> m_images;  // null: an unreadable image
+    std::map<QChar, QString> m_imageFailures;
 };
 
 // The map the whole program uses; built from the system on first use.

@@ -10,12 +10,11 @@
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "ui/document_view.h"
+#include "ui/window_setup.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QShortcut>
-
-#include <algorithm>
 
 using namespace common;
 
@@ -38,21 +37,19 @@ void Form1::showFindAll()
                 findFoundAgain(backwards);
         });
         // Beside the main window where the screen has room, else in the screen's lower right
-        // corner, over the list rather than the text it opens.
-        const QRect main = frameGeometry();
-        // Before it is first shown the desktop has not framed it: room for a title bar.
-        const QSize size = m_findAll->frameGeometry().size() + QSize(8, 32);
-        const QSize screen = platform::screen().size();
-        int left = main.right() + 8;
-        int top = std::clamp(main.top(), 0, std::max(0, screen.height() - size.height()));
-        if (left + size.width() > screen.width()) {
-            left = main.left() - size.width() - 8;
-            if (left < 0) {
-                left = std::max(0, screen.width() - size.width());
-                top = std::max(0, screen.height() - size.height());
-            }
-        }
-        m_findAll->move(left, top);
+        // corner, over the list rather than the text a row opens; placed again once its whole
+        // frame is known.
+        const auto place = [this](const QSize& outer) {
+            const QRect main = frameGeometry();
+            const QRect area = platform::screen().availableArea();
+            QPoint at(main.right() + 8, main.top());
+            if (at.x() + outer.width() > area.right() + 1)
+                at.setX(main.left() - outer.width() - 8);
+            if (at.x() < area.left())
+                at = QPoint(area.right() + 1 - outer.width(), area.bottom() + 1 - outer.height());
+            return platform::keptOnScreen(at, outer);
+        };
+        new window_setup::PlaceWhenShown(m_findAll, place, window_setup::PlaceWhenShown::When::FirstShow);
     }
     m_findAll->show();
     m_findAll->raise();

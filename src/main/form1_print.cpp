@@ -15,6 +15,9 @@
 namespace {
 
 const QString kIndent = QStringLiteral("     ");
+constexpr int kIndentWidth = 5;
+// The printer sizes its face for the indent and a full line.
+static_assert(PrintLayout::kLineWidth + kIndentWidth == platform::kPrintColumns);
 
 } // namespace
 
@@ -53,6 +56,9 @@ void Form1::print_Click()
     for (int copy = 1; copy <= copies && isVisible(); ++copy)
         if (!PrintText(text6()))
             return;
+    // The copies printed so far are kept, also when Exit cut the command short.
+    if (platform::Printer* printer = platform::printDialogs().printer(); printer && !printer->finish())
+        printFailed(printer->lastError());
 }
 
 bool Form1::printFailed(const QString& what)

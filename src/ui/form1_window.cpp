@@ -16,7 +16,7 @@ Form1Window::Form1Window(QWidget* parent)
     // Borderless: the declared size is the whole window, menu bar included.
     setFixedSize(625, 469);
 
-    ui.centralwidget->setPicture(artPicture("background"));
+    ui.centralwidget->setArt("background");
     const QPixmap icon = artPicture("icon");
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));
@@ -42,7 +42,6 @@ Form1Window::Form1Window(QWidget* parent)
     Data1->setRecordSource(QStringLiteral("tarvolin"));
     Data1->setProperty("connect", QString());
     Data1->setProperty("exclusive", false);
-    Data1->setProperty("readOnly", false);
     // Bound labels carry their column in the form.
     for (QLabel* label : ui.centralwidget->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (label->property("dataSource").toString() == Data1->objectName())

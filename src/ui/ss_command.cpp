@@ -24,7 +24,7 @@ void SSCommand::setForeColor(const QColor& color)
     update();
 }
 
-void SSCommand::setFont3D(int style)
+void SSCommand::setFont3D(Font3D style)
 {
     if (m_font3D == style)
         return;

@@ -7,17 +7,19 @@
 class SSCommand : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QColor foreColor READ foreColor WRITE setForeColor)
-    Q_PROPERTY(int font3D READ font3D WRITE setFont3D)
+    Q_PROPERTY(Font3D font3D READ font3D WRITE setFont3D)
 
 public:
+    // The caption's 3-D style by the values forms use: 0 flat, 3 inset.
     enum Font3D { Flat = 0, InsetLight = 3 };
+    Q_ENUM(Font3D)
 
     explicit SSCommand(QWidget* parent = nullptr);
 
     QColor foreColor() const { return m_foreColor; }
     void setForeColor(const QColor& color);
-    int font3D() const { return m_font3D; }
-    void setFont3D(int style);
+    Font3D font3D() const { return m_font3D; }
+    void setFont3D(Font3D style);
 
     QSize sizeHint() const override;
 
@@ -33,5 +35,5 @@ private:
     QFont captionFont(int width) const;
 
     QColor m_foreColor = Qt::black;
-    int m_font3D = Flat;
+    Font3D m_font3D = Flat;
 };

@@ -20,9 +20,12 @@ import unicodedata
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import *  # noqa: E402,F401,F403
+import print_server  # noqa: E402
 
 harness.begin(100)  # seconds for the whole run; ctest allows a little more
 from harness import Atspi, BUILD, SHOTS, RUN  # noqa: E402  set by begin()
+if print_server.missing():
+    skip(print_server.missing())
 
 GAME = "Starhopper"                # an Arcade game with a walkthrough
 FIND_WORD = "comet"
@@ -30,9 +33,15 @@ PUBLISHER = "D'Arcy & Sons"        # whose first game has utility files
 UTILITY_GAME = "Velma's Revenge"
 
 
+QUEUE = "Office_PDF"                # the print server's queue, its default
+
+
 def main():
     rows = catalogue()
-    scratch, env = start_desktop()
+    _, env = start_desktop()
+    printers = print_server.PrintServer(QUEUE)
+    printers.start(SHOTS)
+    env["CUPS_SERVER"] = printers.socket
     program_log = open(os.path.join(SHOTS, "program.log"), "w")
     program = start([os.path.join(BUILD, "bin", "tarvolin-run")], env=env,
                     stdout=program_log, stderr=subprocess.STDOUT)
@@ -105,18 +114,49 @@ def main():
     wait_for("the Find window to close", lambda: not [w for w in windows()
                                                       if w.get_name() == "Find" and is_showing(w)], 5)
 
-    log("Print Text to a PDF")
-    pdf = os.path.join(scratch, "walkthrough.pdf")
+    log("Print Text, 2 copies, to the print queue " + QUEUE)
+    menu("File", "Print Text")
+    dialog = window("Print", 15)
+    choose_printer(dialog, QUEUE)
+    set_copies(dialog, 2)
+    screenshot("print-dialog-queue")
+    click(find("push button", "Print", root=dialog))
+    for n, output in enumerate(printers.wait_for_jobs(2), 1):
+        job = os.path.join(SHOTS, "queue-job%d.pdf" % n)
+        with open(job, "wb") as f:
+            f.write(output)
+        same(words(pdf_text(job)), walkthrough, "job %d's output" % n, "the walkthrough's words")
+    check(not printing_window(), "the progress window is gone")
+
+    log("Print Text to a queue that rejects jobs")
+    printers.reject()
+    menu("File", "Print Text")
+    dialog = window("Print", 15)
+    choose_printer(dialog, QUEUE)
+    click(find("push button", "Print", root=dialog))
+    box, said = message_box("The text could not be printed: ")
+    check(said == "The text could not be printed: the printer \"%s\" did not take the job "
+          "(Destination \"%s\" is not accepting jobs)." % (QUEUE, QUEUE), "the program says: " + said)
+    screenshot("print-rejected")
+    click(find("push button", "OK", root=box))
+    wait_for("the message to close", lambda: not [w for w in windows() if is_showing(w)
+                                                  and w.get_role_name() in ("alert", "dialog")], 5)
+    check(not printing_window(), "the progress window is gone")
+    check(len(printers.jobs("completed")) == 2, "the queue printed nothing more")
+    printers.accept()
+
+    log("Print Text, 2 copies, to a PDF")
+    # Beside the screenshots: the name box's completer lists each folder on the way, and a
+    # crowded /tmp is slow to list over the accessibility bus.
+    pdf = os.path.join(SHOTS, "printout.pdf")
+    if os.path.exists(pdf):
+        os.remove(pdf)
     menu("File", "Print Text")
     print_to_pdf(window("Print", 15), pdf)
     wait_for("the PDF to be written", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0
-             and not [w for w in windows() if is_showing(w) and w.get_name() == "Printing ..."], 30)
-    printed = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
-                             timeout=20, text=True).stdout
-    shutil.copy(pdf, os.path.join(SHOTS, "printout.pdf"))
-    # The PDF's fonts join "fi" into one glyph; NFKC splits it again.
-    printed = unicodedata.normalize("NFKC", printed)
-    same(words(printed), walkthrough, "the PDF's text", "the walkthrough's words")
+             and not printing_window(), 30)
+    printed = pdf_text(pdf)
+    same(words(printed), walkthrough + " " + walkthrough, "the PDF's text", "the walkthrough's words twice")
     check(all(len(l.strip()) <= 70 for l in printed.splitlines()), "no printed line is over 70 characters")
     screenshot("print")
 
@@ -179,24 +219,53 @@ def main():
     check(code == 0, "the program ended with status 0")
 
 
-def print_to_pdf(dialog, pdf):
-    # Qt's own dialog: the PDF printer is one of the printers, with a box for the file name.
-    pdf_printer = "Print to File (PDF)"
+def pdf_text(path):
+    text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, timeout=20,
+                          text=True).stdout
+    # The PDF's fonts join "fi" into one glyph; NFKC splits it again.
+    return unicodedata.normalize("NFKC", text)
+
+
+def printing_window():
+    return [w for w in windows() if is_showing(w) and w.get_name() == "Printing ..."]
+
+
+def choose_printer(dialog, name):
     printers = find("combo box", None, root=find("panel", "Printer", root=dialog))
-    if printers.get_name() != pdf_printer:
+    if printers.get_name() != name:
         click(printers)
-        click(find("list item", pdf_printer, root=printers))
-        wait_for("the PDF printer to be chosen", lambda: printers.get_name() == pdf_printer, 5)
-    check(True, "the print dialog prints to " + pdf_printer)
+        click(find("list item", name, root=printers))
+        wait_for("the printer %s to be chosen" % name, lambda: printers.get_name() == name, 5)
+    check(True, "the print dialog prints to " + name)
+
+
+def set_copies(dialog, n):
     copies = find("spin button", "Copies:", root=dialog, showing=False)
     check(Atspi.Value.get_current_value(copies) == 1, "the dialog offers 1 copy")
+    if not is_showing(copies):
+        click(find("push button", "Options >>", root=dialog))
+        wait_for("the dialog's options", lambda: is_showing(copies), 5)
+    click(copies)
+    key("ctrl+a")
+    type_text(str(n))
+    wait_for("%d copies" % n, lambda: Atspi.Value.get_current_value(copies) == n, 5)
+    check(True, "the dialog is set to %d copies" % n)
+
+
+def print_to_pdf(dialog, pdf):
+    # Qt's own dialog: the PDF printer is one of the printers, with a box for the file name.
+    choose_printer(dialog, "Print to File (PDF)")
+    set_copies(dialog, 2)
     output = find("text", "Output file:", root=dialog)
+    # Found before the name is typed: the box's completer then lists the folders it passes.
+    print_button = find("push button", "Print", root=dialog)
     click(output)
     key("ctrl+a")
     type_text(pdf)
-    wait_for("the PDF's name in the dialog", lambda: text_of(output) == pdf, 5)
+    wait_for("the PDF's name in the dialog", lambda: text_of(output) == pdf, 10,
+             lambda: "it reads %r" % text_of(output))
     screenshot("print-dialog")
-    click(find("push button", "Print", root=dialog))
+    click(print_button)
 
 
 def copy_files(copier, udir):

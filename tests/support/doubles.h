@@ -8,12 +8,14 @@
 #include "platform/program_start.h"
 #include "platform/screen.h"
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,7 +52,9 @@ public:
 class FixedScreen : public platform::ScreenService {
 public:
     QSize value{1024, 768};
+    std::optional<QRect> available;  // the whole screen unless set
     QSize size() const override { return value; }
+    QRect availableArea() const override { return available.value_or(QRect(QPoint(0, 0), value)); }
 };
 
 // Runs a callback on each call (a test's way to press Cancel mid-print).
@@ -114,6 +118,13 @@ public:
         return true;
     }
     void abortDoc() override { lines << QStringLiteral("<abort>"); }
+    int finishes = 0;
+    bool failAtFinish = false;
+    bool finish() override
+    {
+        ++finishes;
+        return !failAtFinish;
+    }
     QString lastError() const override { return failure; }
     // The documents that came out of the printer, in order: the lines of each ended document;
     // the lines of a dropped one never print.
