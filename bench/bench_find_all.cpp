@@ -2,11 +2,11 @@
 // temporary directory): building the index through the real window, a query, the index's
 // size, and how long the window's thread waits while the index builds, beside
 // grep -r -l -i -F of one word over the same tree in the same run.
+#include "bench_support.h"
 #include "common/all_games_index.h"
 #include "common/app_values.h"
 #include "dialogs/find_all.h"
 #include "files/dos_path.h"
-#include "bench_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,9 +21,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
-#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int kGames = 100000;
-const char* const kRareWord = "zanzibar";  // in about one text of a thousand
+const char* const kRareWord = "zanzibar"; // in about one text of a thousand
 
 // Guides as 1990s text files are: lines of at most 70 columns ending in CR LF, headings
 // underlined, indented paragraphs, punctuation, now and then a Windows-1252 accent; words
@@ -72,7 +72,10 @@ public:
         std::uniform_real_distribution<double> pick(0, m_cumulative.back());
         const auto next = [&] {
             if (m_random() % 3000 == 0) {
-                static const char* const accented[] = {"caf\xe9", "\xdc" "ber", "se\xf1or", "na\xefve", "d\xe9j\xe0"};
+                static const char* const accented[] = {"caf\xe9",
+                                                       "\xdc"
+                                                       "ber",
+                                                       "se\xf1or", "na\xefve", "d\xe9j\xe0"};
                 return std::string(accented[m_random() % 5]);
             }
             const auto at = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), pick(m_random));
@@ -83,7 +86,8 @@ public:
             own.push_back(m_words[std::size_t(300 + m_random() % 49700)]);
         const auto drawn = next;
         const auto word = [&] { return m_random() % 100 < 12 ? own[m_random() % own.size()] : drawn(); };
-        std::size_t plantAt = rare ? std::size_t(m_random() % std::max<std::size_t>(bytes, 1)) : std::string::npos;
+        std::size_t plantAt =
+            rare ? std::size_t(m_random() % std::max<std::size_t>(bytes, 1)) : std::string::npos;
         while (out.size() < bytes) {
             if (m_random() % 8 == 0) {
                 std::string heading;
@@ -94,7 +98,8 @@ public:
                 }
                 std::transform(heading.begin(), heading.end(), heading.begin(),
                                [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
-                out += heading + "\r\n" + std::string(heading.size(), m_random() % 2 ? '-' : '=') + "\r\n\r\n";
+                out +=
+                    heading + "\r\n" + std::string(heading.size(), m_random() % 2 ? '-' : '=') + "\r\n\r\n";
             }
             const std::string indent(std::size_t(std::array<int, 4>{0, 0, 2, 4}[m_random() % 4]), ' ');
             std::string line = indent;
@@ -132,11 +137,11 @@ private:
 
 struct Cd {
     QTemporaryDir dir;
-    QString tree;                // the CD root
-    qint64 textBytes = 0;        // the texts as their sizes say
-    qint64 textBlocks = 0;       // and as the disk holds them
+    QString tree; // the CD root
+    qint64 textBytes = 0; // the texts as their sizes say
+    qint64 textBlocks = 0; // and as the disk holds them
     qint64 texts = 0;
-    std::string commonWord;      // in about one text of ten
+    std::string commonWord; // in about one text of ten
 
     Cd()
     {
@@ -150,11 +155,12 @@ struct Cd {
         std::mt19937_64 random(7);
         std::exponential_distribution<double> spread(1.0);
         const auto put = [&](const QString& relative, std::size_t mean) {
-            const std::string text = guides.text(std::max<std::size_t>(40, std::size_t(double(mean) * spread(random))),
-                                                 random() % 1000 == 0);
+            const std::string text = guides.text(
+                std::max<std::size_t>(40, std::size_t(double(mean) * spread(random))), random() % 1000 == 0);
             const QString path = tree + u'/' + relative;
             QFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            if (!f.open(QIODevice::WriteOnly) ||
+                f.write(text.data(), qint64(text.size())) != qint64(text.size()))
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             f.close();
             struct stat st {};
@@ -184,8 +190,8 @@ struct Cd {
         common::InstallDir = QStringLiteral("C:\\VELMARO\\");
         common::CdRoot = QStringLiteral("D:\\");
         qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toLocal8Bit());
-        std::printf("synthetic CD: %lld texts, %.1f MB (%.1f MB on disk)\n", qlonglong(texts), double(textBytes) / 1e6,
-                    double(textBlocks) / 1e6);
+        std::printf("synthetic CD: %lld texts, %.1f MB (%.1f MB on disk)\n", qlonglong(texts),
+                    double(textBytes) / 1e6, double(textBlocks) / 1e6);
     }
 };
 
@@ -197,11 +203,11 @@ Cd& cd()
 
 void BM_Grep(benchmark::State& state)
 {
-    const QString command = QStringLiteral("grep -r -l -i -F %1 %2 > /dev/null; true").arg(QLatin1String(kRareWord), cd().tree);
+    const QString command =
+        QStringLiteral("grep -r -l -i -F %1 %2 > /dev/null; true").arg(QLatin1String(kRareWord), cd().tree);
     for (auto _ : state)
         bench::runQuiet(QStringLiteral("sh"), {QStringLiteral("-c"), command});
 }
-
 
 // The whole first use: the window shown, the catalogue read, every text read and indexed.
 void BM_Build(benchmark::State& state)
@@ -236,14 +242,15 @@ void BM_Build(benchmark::State& state)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         tick.stop();
-        if (window.index()->state() != common::AllGamesIndex::State::Ready || window.index()->indexFile().isEmpty()) {
+        if (window.index()->state() != common::AllGamesIndex::State::Ready ||
+            window.index()->indexFile().isEmpty()) {
             state.SkipWithError("the index was not built into the cache");
             return;
         }
         indexBytes = QFileInfo(window.index()->indexFile()).size();
     }
-    bench::figure("index size, as a share of the texts' sizes", 100.0 * double(indexBytes) / double(c.textBytes),
-                  "%", 50);
+    bench::figure("index size, as a share of the texts' sizes",
+                  100.0 * double(indexBytes) / double(c.textBytes), "%", 50);
     bench::figure("index size, as a share of the disk the texts take (no budget)",
                   100.0 * double(indexBytes) / double(c.textBlocks), "%", 0);
     bench::figure("longest wait of the window's thread while the index builds", longestStallMs, "ms", 50);
@@ -284,7 +291,8 @@ BENCHMARK(BM_QueryRareWord)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryCommonWord)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 const bool compared =
-    bench::compare({"index build, 100,000 games' texts", "BM_Build", "BM_Grep", "grep -r -l -i -F of one word", 0, 3.0}) &&
+    bench::compare({"index build, 100,000 games' texts", "BM_Build", "BM_Grep",
+                    "grep -r -l -i -F of one word", 0, 3.0}) &&
     bench::compare({"query, a word in one text of a thousand", "BM_QueryRareWord", "BM_Grep",
                     "grep -r -l -i -F of that word", 20, 0.05}) &&
     bench::compare({"query, a word in one text of ten (no budget)", "BM_QueryCommonWord", "", "", 0, 0});

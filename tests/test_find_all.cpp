@@ -2,14 +2,15 @@
 // an image of it, the index kept in a cache folder of its own, and a found document opened in
 // the real main window.
 #include "dialogs/find_all.h"
-#include "ui/find_window.h"
-#include "ui/document_view.h"
-#include "ui/fx_label.h"
-#include "ui/ss_command.h"
 #include "support/cd_image.h"
 #include "support/main_harness.h"
+#include "ui/document_view.h"
+#include "ui/find_window.h"
+#include "ui/fx_label.h"
+#include "ui/ss_command.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDirIterator>
@@ -118,24 +119,35 @@ struct FindAllTest : ::testing::TestWithParam<Cd> {
         qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
         w.disk.writeConfig();
         w.disk.writeCatalogue({
-            Game{.title = "Starhopper", .category = "Arcade", .overview = "star", .walkthru = "STAR1", .cheats = "star"},
-            Game{.title = "Velma's Revenge", .category = "Adventure", .overview = "velma", .cheats = "velma",
+            Game{.title = "Starhopper",
+                 .category = "Arcade",
+                 .overview = "star",
+                 .walkthru = "STAR1",
+                 .cheats = "star"},
+            Game{.title = "Velma's Revenge",
+                 .category = "Adventure",
+                 .overview = "velma",
+                 .cheats = "velma",
                  .utilities = "VELMA"},
             Game{.title = "Crypt of Ashes", .category = "Puzzle", .overview = "crypt", .walkthru = "crypt"},
             // Shares the cheats of Starhopper; its overview is not on the CD.
             Game{.title = "Harbour Lights", .category = "Puzzle", .overview = "harbour", .cheats = "star"},
             Game{.title = std::nullopt, .overview = "star"},
         });
-        w.disk.writeCdFile("overview/star.txt",
-                           "Starhopper puts you at the helm of a small ship.\r\nDodge the comets and find the "
-                           "blue crystal.\r\n");
-        w.disk.writeCdFile("walkthru/STAR1.txt",
-                           "LEVEL 1\r\n\r\n   Take the blue key from the table.\r\nThe red door needs the blue\r\n"
-                           "key as well.\r\nMind the comet near the exit.\r\n");
+        w.disk.writeCdFile(
+            "overview/star.txt",
+            "Starhopper puts you at the helm of a small ship.\r\nDodge the comets and find the "
+            "blue crystal.\r\n");
+        w.disk.writeCdFile(
+            "walkthru/STAR1.txt",
+            "LEVEL 1\r\n\r\n   Take the blue key from the table.\r\nThe red door needs the blue\r\n"
+            "key as well.\r\nMind the comet near the exit.\r\n");
         w.disk.writeCdFile("cheat/star.txt", "Type CHEATER at the title for every ship.\r\n");
         w.disk.writeCdFile("overview/velma.txt", "Velma returns to the Caf\xe9 Noir.\r\n");
-        w.disk.writeCdFile("cheat/velma.txt", "Cheats for Velma: CAF\xc9 opens the back room; cheating costs points.");
-        w.disk.writeCdFile("utility/VELMA/velma.txt", "A save editor for the blue key count.\r\nIts files go in the game's folder.\r\n");
+        w.disk.writeCdFile("cheat/velma.txt",
+                           "Cheats for Velma: CAF\xc9 opens the back room; cheating costs points.");
+        w.disk.writeCdFile("utility/VELMA/velma.txt",
+                           "A save editor for the blue key count.\r\nIts files go in the game's folder.\r\n");
         w.disk.writeCdFile("overview/crypt.txt", "Crypt of Ashes: a puzzle in the dark.\r\n");
         w.disk.writeCdFile("walkthru/crypt.txt", "The key is blue. Go north.\r\n");
         if (GetParam() == Cd::Image)
@@ -180,8 +192,9 @@ struct FindAllTest : ::testing::TestWithParam<Cd> {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->waiting(); }, 20000)) << query.toStdString();
         (void)QTest::qWaitFor(
             [&] {
-                return window->results->count() == 0 ||
-                       !window->results->item(window->results->count() - 1)->data(FindAllWindow::LineRole).isNull();
+                return window->results->count() == 0 || !window->results->item(window->results->count() - 1)
+                                                             ->data(FindAllWindow::LineRole)
+                                                             .isNull();
             },
             5000);
     }
@@ -204,7 +217,8 @@ struct FindAllTest : ::testing::TestWithParam<Cd> {
     {
         for (int i = 0; i < window->results->count(); ++i) {
             const QListWidgetItem* item = window->results->item(i);
-            if (item->data(FindAllWindow::TitleRole) == title && item->data(FindAllWindow::DocumentRole) == document)
+            if (item->data(FindAllWindow::TitleRole) == title &&
+                item->data(FindAllWindow::DocumentRole) == document)
                 return i;
         }
         return -1;
@@ -227,7 +241,9 @@ TEST_P(FindAllTest, FindsWordsPhrasesPrefixesAndAccentsInTheSameDocument)
         {"comet", {{"Starhopper", "Walkthrough"}}, "1 match in 1 game"},
         {"comet*", {{"Starhopper", "Overview"}, {"Starhopper", "Walkthrough"}}, "2 matches in 1 game"},
         // The words of a phrase in order, also over a line end; Crypt has them the other way.
-        {"\"blue key\"", {{"Starhopper", "Walkthrough"}, {"Velma's Revenge", "Utility"}}, "2 matches in 2 games"},
+        {"\"blue key\"",
+         {{"Starhopper", "Walkthrough"}, {"Velma's Revenge", "Utility"}},
+         "2 matches in 2 games"},
         {"Blue KEY",
          {{"Crypt of Ashes", "Walkthrough"}, {"Starhopper", "Walkthrough"}, {"Velma's Revenge", "Utility"}},
          "3 matches in 3 games"},
@@ -363,8 +379,10 @@ TEST_P(FindAllTest, AChangedTextMeansANewIndex)
         useImage();
     window = openWindow();
     search(window, QStringLiteral("comet"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(window).size() == 2; }, 20000)) << window->countLine->text().toStdString();
-    EXPECT_EQ(rows(window), (std::vector<Row>{{"Crypt of Ashes", "Walkthrough"}, {"Starhopper", "Walkthrough"}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(window).size() == 2; }, 20000))
+        << window->countLine->text().toStdString();
+    EXPECT_EQ(rows(window),
+              (std::vector<Row>{{"Crypt of Ashes", "Walkthrough"}, {"Starhopper", "Walkthrough"}}));
     EXPECT_EQ(window->countLine->text(), "2 matches in 2 games");
     EXPECT_EQ(window->index()->indexFile(), file);
     EXPECT_NE(inodeOf(file), built);
@@ -398,12 +416,14 @@ TEST_P(FindAllTest, ADamagedOrForeignIndexFileIsBuiltAgain)
     {
         QFile old(dead);
         ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            old.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
     }
     for (const auto& c : cases) {
         QFile::remove(file);
         if (c.content.isEmpty()) {
-            ASSERT_TRUE(testing_support::execSql(file, "CREATE TABLE meta(key, value); INSERT INTO meta VALUES('format', 'x')"));
+            ASSERT_TRUE(testing_support::execSql(
+                file, "CREATE TABLE meta(key, value); INSERT INTO meta VALUES('format', 'x')"));
         } else {
             ASSERT_TRUE(testing_support::writeFile(file, c.content));
         }
@@ -433,6 +453,21 @@ TEST_P(FindAllTest, AnUnwritableCacheMeansAnIndexInMemory)
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
 }
 
+TEST_P(FindAllTest, Text6sContextMenuOpensTheWindowAfterFind)
+{
+    QStringList entries;
+    for (const QAction* a : f->ui.Text6->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    const qsizetype find = entries.indexOf("&Find...");
+    ASSERT_GE(find, 0) << entries.join(" | ").toStdString();
+    EXPECT_EQ(entries.value(find + 1), "Find in All &Games...");
+    EXPECT_EQ(f->findAllAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    f->findAllAction()->trigger();
+    ASSERT_NE(f->findAllWindow(), nullptr);
+    EXPECT_TRUE(f->findAllWindow()->isVisible());
+    EXPECT_EQ(f->findAllWindow()->focusWidget(), f->findAllWindow()->textBox);
+}
+
 TEST_P(FindAllTest, EveryControlIsNamedAndTheCountLineIsAnnouncedWhenItChanges)
 {
     NameListener listener;
@@ -443,14 +478,15 @@ TEST_P(FindAllTest, EveryControlIsNamedAndTheCountLineIsAnnouncedWhenItChanges)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->countLine->text() == "9 texts indexed"; }, 20000))
         << window->countLine->text().toStdString();
     search(window, QStringLiteral("\"blue key\""));
-    search(window, QStringLiteral("\"blue key\""));  // the same count again says nothing new
+    search(window, QStringLiteral("\"blue key\"")); // the same count again says nothing new
     search(window, QStringLiteral("zanzibar"));
     // Progress past the first step is told as the build takes its time.
     QStringList heard = listener.of(window->countLine);
-    heard.removeIf([](const QString& t) { return QRegularExpression("^Indexing [1-9][0-9]* of 9 texts$").match(t).hasMatch(); });
-    EXPECT_EQ(heard,
-              (QStringList{"Reading the catalogue", "Indexing 0 of 9 texts", "9 texts indexed",
-                           "2 matches in 2 games", "No matches"}));
+    heard.removeIf([](const QString& t) {
+        return QRegularExpression("^Indexing [1-9][0-9]* of 9 texts$").match(t).hasMatch();
+    });
+    EXPECT_EQ(heard, (QStringList{"Reading the catalogue", "Indexing 0 of 9 texts", "9 texts indexed",
+                                  "2 matches in 2 games", "No matches"}));
 
     search(window, QStringLiteral("\"blue key\""));
     const auto face = [](QObject* o) {

@@ -61,7 +61,8 @@ TEST(TextQuery, SaysWhyItCannotReadAQuery)
         {QStringLiteral("\"\"*"), "A star goes at the end of a word, as in cheat*."},
         {QStringLiteral("!?"), "Type a word to find: the query holds no letters or digits."},
         {QStringLiteral(""), "Type a word to find: the query holds no letters or digits."},
-        {QStringLiteral("w ").repeated(TextQuery::kMostTerms + 1), "The query holds too many words: 64 at most."},
+        {QStringLiteral("w ").repeated(TextQuery::kMostTerms + 1),
+         "The query holds too many words: 64 at most."},
     };
     for (const auto& c : cases) {
         QString why;
@@ -74,8 +75,8 @@ TEST(TextQuery, SaysWhyItCannotReadAQuery)
 TEST(TextMatches, FindTheQuerysWordsWhateverTheirCaseAccentsAndLineEnds)
 {
     // Offsets count UTF-16 units, as the document box does: the emoji before "Kelvin" is two.
-    const QString text = QStringLiteral(
-        "\r\nThe BLUE key opens the Café.\r\nA blue\r\nkey, a keyboard, CAFE au lait.\r\n\U0001F511 Kelvin cheats, cheating.");
+    const QString text = QStringLiteral("\r\nThe BLUE key opens the Café.\r\nA blue\r\nkey, a keyboard, CAFE "
+                                        "au lait.\r\n\U0001F511 Kelvin cheats, cheating.");
     const auto at = [&](const char* word) { return text.indexOf(QString::fromUtf8(word)); };
     const struct {
         const char* query;
@@ -90,7 +91,8 @@ TEST(TextMatches, FindTheQuerysWordsWhateverTheirCaseAccentsAndLineEnds)
         {"cafe", 0, TextSpan{at("Café"), 4}},
         {"café", at("Café") + 1, TextSpan{at("CAFE"), 4}},
         // A phrase runs on over a line end, as the index reads it.
-        {"\"blue key\"", at("BLUE") + 1, TextSpan{at("blue\r\n"), qsizetype(QStringLiteral("blue\r\nkey").size())}},
+        {"\"blue key\"", at("BLUE") + 1,
+         TextSpan{at("blue\r\n"), qsizetype(QStringLiteral("blue\r\nkey").size())}},
         {"\"key blue\"", 0, std::nullopt},
         {"kelvin", 0, TextSpan{at("Kelvin"), 6}},
         {"cheat*", at("Kelvin"), TextSpan{at("cheats"), 6}},
@@ -125,7 +127,8 @@ TEST(TextMatches, GoBackFromAnyPointAndSeeEveryMatchOfALongText)
         forward.push_back(m->start);
     EXPECT_EQ(forward, starts);
     std::vector<qsizetype> backward;
-    for (auto m = catalogue::previousMatch(text, q, text.size()); m; m = catalogue::previousMatch(text, q, m->start))
+    for (auto m = catalogue::previousMatch(text, q, text.size()); m;
+         m = catalogue::previousMatch(text, q, m->start))
         backward.insert(backward.begin(), m->start);
     EXPECT_EQ(backward, starts);
     std::vector<qsizetype> all;

@@ -61,7 +61,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return m_prepared; }
-    int rc() const { return m_rc; }  // of the last call
+    int rc() const { return m_rc; } // of the last call
     sqlite3_stmt* get() const { return m_st; }
     // SQLITE_ROW or SQLITE_DONE, or the error.
     int step()
@@ -123,8 +123,7 @@ int threadsFor(qint64 count)
 }
 
 // Runs work(thread, first, end) over [0, count) in runs, on `threads` threads.
-template <typename Work>
-void inRuns(qint64 count, int threads, const Work& work)
+template<typename Work> void inRuns(qint64 count, int threads, const Work& work)
 {
     std::atomic<qint64> next{0};
     std::vector<std::thread> running;
@@ -144,7 +143,8 @@ void inRuns(qint64 count, int threads, const Work& work)
 bool isDamage(int rc)
 {
     const int primary = rc & 0xff;
-    return primary != SQLITE_OK && primary != SQLITE_ROW && primary != SQLITE_DONE && primary != SQLITE_INTERRUPT;
+    return primary != SQLITE_OK && primary != SQLITE_ROW && primary != SQLITE_DONE &&
+           primary != SQLITE_INTERRUPT;
 }
 
 void removeFile(const QString& path)
@@ -159,7 +159,8 @@ void removeLeftOvers(const QString& file)
 {
     const QFileInfo index(file);
     const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    const auto left = QDir(index.path()).entryInfoList({index.fileName() + QStringLiteral(".part-*")}, QDir::Files);
+    const auto left =
+        QDir(index.path()).entryInfoList({index.fileName() + QStringLiteral(".part-*")}, QDir::Files);
     for (const QFileInfo& part : left)
         if (part.lastModified() < dayAgo)
             removeFile(part.filePath());
@@ -168,8 +169,9 @@ void removeLeftOvers(const QString& file)
 // The build's pragmas: nothing written twice, nothing synced, no temporary files anywhere.
 // Pages of 16 KB hold the index in less room than the usual 4 KB: fewer page ends and record
 // heads. Set before the first table is made; the copy into one file keeps it.
-constexpr const char* kBuildPragmas = "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
-                                      "PRAGMA temp_store=MEMORY; PRAGMA secure_delete=OFF;";
+constexpr const char* kBuildPragmas =
+    "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+    "PRAGMA temp_store=MEMORY; PRAGMA secure_delete=OFF;";
 // FTS5's own pages, each one SQLite record that fits a page whole.
 constexpr int kLeafBytes = 16384 - 64;
 
@@ -186,7 +188,8 @@ public:
                             QByteArray::number(kLeafBytes) + ")") &&
                exec(db, "BEGIN");
         if (m_ok)
-            m_insert = std::make_unique<Statement>(db, "INSERT INTO " + table + "(rowid, body) VALUES(?1, ?2)");
+            m_insert =
+                std::make_unique<Statement>(db, "INSERT INTO " + table + "(rowid, body) VALUES(?1, ?2)");
         m_ok = m_ok && m_insert->ok();
     }
     bool ok() const { return m_ok; }
@@ -250,7 +253,8 @@ std::unique_ptr<TextIndex> TextIndex::build(qint64 count, const PathOf& pathOf, 
     if (onDisk)
         removeLeftOvers(file);
     const QString temporary =
-        onDisk ? file + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
+        onDisk ? file + QStringLiteral(".part-%1")
+                            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
                : QString();
     const auto shards = std::size_t(threads);
     std::vector<QString> parts(shards);
@@ -272,7 +276,8 @@ std::unique_ptr<TextIndex> TextIndex::build(qint64 count, const PathOf& pathOf, 
         if (onDisk)
             parts[k] = temporary + u'-' + QString::number(t);
         const QByteArray name = onDisk ? QFile::encodeName(parts[k]) : QByteArray(":memory:");
-        if (sqlite3_open_v2(name.constData(), &dbs[k], SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(name.constData(), &dbs[k], SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK)
             return giveUp();
     }
 
@@ -384,7 +389,8 @@ std::unique_ptr<TextIndex> TextIndex::build(qint64 count, const PathOf& pathOf, 
     parts.clear();
     std::error_code ec;
     if (ok)
-        std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(file).toStdString(), ec);
+        std::filesystem::rename(QFile::encodeName(temporary).toStdString(),
+                                QFile::encodeName(file).toStdString(), ec);
     if (!ok || ec) {
         removeFile(temporary);
         return nullptr;
@@ -408,7 +414,8 @@ std::unique_ptr<TextIndex> TextIndex::open(const QString& file, const QByteArray
     std::unique_ptr<TextIndex> index(new TextIndex);
     index->m_file = file;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         *found = Found::Damaged;
         return nullptr;
@@ -481,7 +488,8 @@ TextIndex::Answer TextIndex::search(const TextQuery& query, std::size_t best)
     Answer answer;
     const QByteArray expression = query.expression();
     const auto failed = [&](int rc) {
-        answer.outcome = (rc & 0xff) == SQLITE_INTERRUPT ? Answer::Outcome::Interrupted : Answer::Outcome::Damaged;
+        answer.outcome =
+            (rc & 0xff) == SQLITE_INTERRUPT ? Answer::Outcome::Interrupted : Answer::Outcome::Damaged;
         answer.documents.clear();
         answer.best.clear();
         return answer;
@@ -496,7 +504,8 @@ TextIndex::Answer TextIndex::search(const TextQuery& query, std::size_t best)
             sqlite3_bind_text(ranked.get(), 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
             sqlite3_bind_int64(ranked.get(), 2, qint64(best));
             while (ranked.step() == SQLITE_ROW)
-                answer.best.push_back({sqlite3_column_int64(ranked.get(), 0), sqlite3_column_double(ranked.get(), 1)});
+                answer.best.push_back(
+                    {sqlite3_column_int64(ranked.get(), 0), sqlite3_column_double(ranked.get(), 1)});
             if (ranked.rc() != SQLITE_DONE)
                 return failed(ranked.rc());
         }

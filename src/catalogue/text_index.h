@@ -24,7 +24,7 @@ public:
     using PathOf = std::function<QString(qint64 document)>;
 
     struct Progress {
-        std::atomic<qint64> done{0};   // documents read so far
+        std::atomic<qint64> done{0}; // documents read so far
         std::atomic<bool> stop{false}; // set to give the work up
     };
 
@@ -55,12 +55,12 @@ public:
 
     struct Hit {
         qint64 document = 0;
-        double rank = 0;  // lower is better
+        double rank = 0; // lower is better
     };
     struct Answer {
         enum class Outcome { Answered, Interrupted, Damaged } outcome = Outcome::Answered;
-        std::vector<qint64> documents;  // every match, in no order
-        std::vector<Hit> best;          // the best ones, best first
+        std::vector<qint64> documents; // every match, in no order
+        std::vector<Hit> best; // the best ones, best first
     };
     // One thread at a time; interrupt() may be called from any other.
     Answer search(const TextQuery& query, std::size_t best);
@@ -68,7 +68,7 @@ public:
 
 private:
     struct Shard {
-        sqlite3* db = nullptr;  // owned unless shared with the shard before it
+        sqlite3* db = nullptr; // owned unless shared with the shard before it
         QByteArray table;
     };
     TextIndex() = default;

@@ -18,7 +18,8 @@ const fts5_api* fts5()
         fts5_api* api = nullptr;
         Holder()
         {
-            if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK)
+            if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) !=
+                SQLITE_OK)
                 return;
             sqlite3_stmt* st = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &st, nullptr) == SQLITE_OK) {
@@ -43,7 +44,8 @@ WordReader::WordReader() : m_tokenizer(new Tokenizer)
 {
     const fts5_api* api = fts5();
     void* userData = nullptr;
-    if (!api || api->xFindTokenizer(const_cast<fts5_api*>(api), "unicode61", &userData, &m_tokenizer->methods) != SQLITE_OK)
+    if (!api || api->xFindTokenizer(const_cast<fts5_api*>(api), "unicode61", &userData,
+                                    &m_tokenizer->methods) != SQLITE_OK)
         return;
     // The options after the name in kWordRules.
     const char* options[] = {"remove_diacritics", "2"};
@@ -70,8 +72,9 @@ void WordReader::readWith(std::string_view utf8, void* context, Callback callbac
         m_tokenizer->instance, &call, FTS5_TOKENIZE_DOCUMENT, utf8.data(), int(utf8.size()),
         [](void* c, int, const char* token, int length, int start, int end) {
             auto* call = static_cast<Call*>(c);
-            return call->callback(call->context, std::string_view(token, size_t(length)), start, end) ? SQLITE_OK
-                                                                                                      : SQLITE_DONE;
+            return call->callback(call->context, std::string_view(token, size_t(length)), start, end)
+                       ? SQLITE_OK
+                       : SQLITE_DONE;
         });
 }
 
@@ -192,8 +195,7 @@ struct Word {
 
 // The words of text from `begin` (which must not fall inside a word) in order; onWord returns
 // false to stop.
-template <typename OnWord>
-void eachWord(QStringView text, qsizetype begin, OnWord&& onWord)
+template<typename OnWord> void eachWord(QStringView text, qsizetype begin, OnWord&& onWord)
 {
     WordReader reader;
     qsizetype at = begin;
@@ -214,13 +216,14 @@ void eachWord(QStringView text, qsizetype begin, OnWord&& onWord)
             }
         };
         bool more = true;
-        reader.read(std::string_view(utf8.constData(), size_t(utf8.size())), [&](std::string_view w, int s, int e) {
-            advance(s);
-            const qsizetype start = at + unit;
-            advance(e);
-            more = onWord(w, start, at + unit);
-            return more;
-        });
+        reader.read(std::string_view(utf8.constData(), size_t(utf8.size())),
+                    [&](std::string_view w, int s, int e) {
+                        advance(s);
+                        const qsizetype start = at + unit;
+                        advance(e);
+                        more = onWord(w, start, at + unit);
+                        return more;
+                    });
         if (!more)
             return;
         at = end;
@@ -251,36 +254,38 @@ std::vector<TextSpan> matchesIn(QStringView text, const TextQuery& query, qsizet
         longest = std::max(longest, p.words.size());
     if (longest == 0)
         return found;
-    std::vector<Word> recent(longest);  // a ring of the last words read
+    std::vector<Word> recent(longest); // a ring of the last words read
     std::size_t count = 0;
-    std::size_t pastEnd = 0;  // words read that start at or after `to`
-    eachWord(text, wordBoundaryAtOrBefore(text, from), [&](std::string_view w, qsizetype start, qsizetype end) {
-        if (start >= to && ++pastEnd >= longest)
-            return false;
-        Word& slot = recent[count % longest];
-        slot.folded.assign(w);
-        slot.start = start;
-        slot.end = end;
-        ++count;
-        for (const TextQuery::Phrase& p : query.phrases()) {
-            const std::size_t n = p.words.size();
-            if (count < n)
-                continue;
-            bool match = true;
-            for (std::size_t k = 0; k < n && match; ++k) {
-                const std::string& got = recent[(count - n + k) % longest].folded;
-                const QByteArray& want = p.words[k];
-                const std::string_view wanted(want.constData(), size_t(want.size()));
-                match = (p.prefix && k + 1 == n) ? std::string_view(got).starts_with(wanted) : got == wanted;
-            }
-            if (!match)
-                continue;
-            const qsizetype first = recent[(count - n) % longest].start;
-            if (first >= from && first < to)
-                found.push_back({first, end - first});
-        }
-        return true;
-    });
+    std::size_t pastEnd = 0; // words read that start at or after `to`
+    eachWord(text, wordBoundaryAtOrBefore(text, from),
+             [&](std::string_view w, qsizetype start, qsizetype end) {
+                 if (start >= to && ++pastEnd >= longest)
+                     return false;
+                 Word& slot = recent[count % longest];
+                 slot.folded.assign(w);
+                 slot.start = start;
+                 slot.end = end;
+                 ++count;
+                 for (const TextQuery::Phrase& p : query.phrases()) {
+                     const std::size_t n = p.words.size();
+                     if (count < n)
+                         continue;
+                     bool match = true;
+                     for (std::size_t k = 0; k < n && match; ++k) {
+                         const std::string& got = recent[(count - n + k) % longest].folded;
+                         const QByteArray& want = p.words[k];
+                         const std::string_view wanted(want.constData(), size_t(want.size()));
+                         match = (p.prefix && k + 1 == n) ? std::string_view(got).starts_with(wanted)
+                                                          : got == wanted;
+                     }
+                     if (!match)
+                         continue;
+                     const qsizetype first = recent[(count - n) % longest].start;
+                     if (first >= from && first < to)
+                         found.push_back({first, end - first});
+                 }
+                 return true;
+             });
     std::sort(found.begin(), found.end(), [](const TextSpan& a, const TextSpan& b) {
         return a.start != b.start ? a.start < b.start : a.length > b.length;
     });

@@ -25,8 +25,7 @@ public:
     WordReader(const WordReader&) = delete;
     WordReader& operator=(const WordReader&) = delete;
 
-    template <typename OnWord>
-    void read(std::string_view utf8, OnWord&& onWord)
+    template<typename OnWord> void read(std::string_view utf8, OnWord&& onWord)
     {
         readWith(utf8, &onWord, [](void* f, std::string_view word, int start, int end) {
             return (*static_cast<OnWord*>(f))(word, start, end);
@@ -46,7 +45,7 @@ private:
 class TextQuery {
 public:
     struct Phrase {
-        std::vector<QByteArray> words;  // folded, UTF-8
+        std::vector<QByteArray> words; // folded, UTF-8
         bool prefix = false;
     };
     static constexpr int kMostTerms = 64;
@@ -55,7 +54,7 @@ public:
     static std::optional<TextQuery> parse(QStringView text, QString* why);
 
     const std::vector<Phrase>& phrases() const { return m_phrases; }
-    const QString& text() const { return m_text; }  // as typed
+    const QString& text() const { return m_text; } // as typed
     // The FTS5 MATCH expression: every phrase quoted, joined by AND.
     QByteArray expression() const;
 
@@ -84,7 +83,7 @@ std::optional<TextSpan> previousMatch(QStringView text, const TextQuery& query, 
 struct MatchingLine {
     qsizetype start = 0;
     qsizetype length = 0;
-    std::vector<TextSpan> marks;  // offsets into the text
+    std::vector<TextSpan> marks; // offsets into the text
 };
 std::optional<MatchingLine> firstMatchingLine(QStringView text, const TextQuery& query);
 

@@ -1,8 +1,8 @@
 #include "common/all_games_index.h"
 
+#include "catalogue/catalogue.h"
 #include "common/app_values.h"
 #include "common/contracts.h"
-#include "catalogue/catalogue.h"
 #include "files/dos_path.h"
 #include "files/file_access.h"
 #include "files/text_file.h"
@@ -23,14 +23,10 @@ namespace common {
 QString documentName(DocumentKind kind)
 {
     switch (kind) {
-    case DocumentKind::Overview:
-        return QStringLiteral("Overview");
-    case DocumentKind::Walkthrough:
-        return QStringLiteral("Walkthrough");
-    case DocumentKind::Cheats:
-        return QStringLiteral("Cheats");
-    case DocumentKind::Utility:
-        break;
+    case DocumentKind::Overview: return QStringLiteral("Overview");
+    case DocumentKind::Walkthrough: return QStringLiteral("Walkthrough");
+    case DocumentKind::Cheats: return QStringLiteral("Cheats");
+    case DocumentKind::Utility: break;
     }
     return QStringLiteral("Utility");
 }
@@ -45,12 +41,12 @@ struct AllGamesIndex::Documents {
     };
     std::shared_ptr<const catalogue::ResultSet> rows;
     int title = -1;
-    int columns[4] = {-1, -1, -1, -1};  // the column of each kind's file name
+    int columns[4] = {-1, -1, -1, -1}; // the column of each kind's file name
     QString cdRoot;
-    std::vector<Entry> entries;  // in catalogue order
-    std::vector<qint64> firstEntry;  // of each text: the entry its path is read from
-    std::vector<qint64> byText;      // entries ordered by text
-    std::vector<qint64> textStart;   // of each text in byText, and the end
+    std::vector<Entry> entries; // in catalogue order
+    std::vector<qint64> firstEntry; // of each text: the entry its path is read from
+    std::vector<qint64> byText; // entries ordered by text
+    std::vector<qint64> textStart; // of each text in byText, and the end
 
     qint64 textCount() const { return qint64(firstEntry.size()); }
 
@@ -68,12 +64,9 @@ struct AllGamesIndex::Documents {
             const QString trimmed = rtrim(name);
             return trimmed.isEmpty() ? QString() : kOverviewDir + trimmed;
         }
-        case DocumentKind::Walkthrough:
-            return name.isEmpty() ? QString() : kWalkthruDir + name;
-        case DocumentKind::Cheats:
-            return name.isEmpty() ? QString() : kCheatDir + name;
-        case DocumentKind::Utility:
-            break;
+        case DocumentKind::Walkthrough: return name.isEmpty() ? QString() : kWalkthruDir + name;
+        case DocumentKind::Cheats: return name.isEmpty() ? QString() : kCheatDir + name;
+        case DocumentKind::Utility: break;
         }
         return name.isEmpty() ? QString() : kUtilityDir + name + kUtilityDescription;
     }
@@ -146,9 +139,9 @@ std::shared_ptr<AllGamesIndex::Documents> readDocuments(const AllGamesIndex::Pla
             std::sort(paths.begin(), paths.end());
             for (std::size_t a = 1; a < paths.size(); ++a)
                 if (paths[a].first == paths[a - 1].first)
-                    sameAs[std::size_t(paths[a].second)] =
-                        sameAs[std::size_t(paths[a - 1].second)] >= 0 ? sameAs[std::size_t(paths[a - 1].second)]
-                                                                      : paths[a - 1].second;
+                    sameAs[std::size_t(paths[a].second)] = sameAs[std::size_t(paths[a - 1].second)] >= 0
+                                                               ? sameAs[std::size_t(paths[a - 1].second)]
+                                                               : paths[a - 1].second;
         }
         i = j;
     }
@@ -177,15 +170,16 @@ std::shared_ptr<AllGamesIndex::Documents> readDocuments(const AllGamesIndex::Pla
 QByteArray stampOf(const QString& host)
 {
     const QFileInfo info(host);
-    return QByteArray::number(info.size()) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    return QByteArray::number(info.size()) + ' ' +
+           QByteArray::number(info.lastModified().toMSecsSinceEpoch());
 }
 
 // What the index is an index of: the catalogue file as it is now and the CD's root, and for an
 // image the image file as it is now (a changed text inside it changes the image).
 QByteArray identityOf(const AllGamesIndex::Place& place, const QString& cdHost)
 {
-    QByteArray id = "catalogue " + QFile::encodeName(place.catalogue) + '\n' + stampOf(place.catalogue) + '\n' +
-                    "cd " + QFile::encodeName(cdHost) + '\n';
+    QByteArray id = "catalogue " + QFile::encodeName(place.catalogue) + '\n' + stampOf(place.catalogue) +
+                    '\n' + "cd " + QFile::encodeName(cdHost) + '\n';
     if (files::isInImage(cdHost)) {
         for (QString p = cdHost; !p.isEmpty() && p != u"/"; p = QFileInfo(p).path()) {
             if (QFileInfo(p).isFile()) {
@@ -201,10 +195,11 @@ QString indexFileFor(const AllGamesIndex::Place& place, const QString& cdHost)
 {
     if (place.cacheDir.isEmpty())
         return {};
-    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(place.catalogue) + '\n' + QFile::encodeName(cdHost),
-                                                    QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(16);
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(place.catalogue) + '\n' + QFile::encodeName(cdHost),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
     return place.cacheDir + QStringLiteral("/texts-") + QString::fromLatin1(key) + QStringLiteral(".db");
 }
 
@@ -287,7 +282,8 @@ public:
                 std::lock_guard lock(m_lock);
                 m_index.reset();
             }
-            QMetaObject::invokeMethod(m_owner, [owner = m_owner] { owner->rebuild(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_owner, [owner = m_owner] { owner->rebuild(false); }, Qt::QueuedConnection);
             return;
         }
         const Documents& docs = *m_documents;
@@ -295,7 +291,8 @@ public:
         answer.search = id;
         std::vector<char> seen(std::size_t(docs.rows->rowCount()), 0);
         for (qint64 text : found.documents) {
-            for (qint64 i = docs.textStart[std::size_t(text)]; i < docs.textStart[std::size_t(text) + 1]; ++i) {
+            for (qint64 i = docs.textStart[std::size_t(text)]; i < docs.textStart[std::size_t(text) + 1];
+                 ++i) {
                 const auto& e = docs.entries[std::size_t(docs.byText[std::size_t(i)])];
                 ++answer.documents;
                 if (!seen[std::size_t(e.row)]) {
@@ -312,8 +309,9 @@ public:
             }
         }
         const std::vector<FoundDocument> rows = answer.best;
-        QMetaObject::invokeMethod(m_owner, [owner = m_owner, answer = std::move(answer)] { emit owner->answered(answer); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_owner, [owner = m_owner, answer = std::move(answer)] { emit owner->answered(answer); },
+            Qt::QueuedConnection);
         findLines(id, query, rows);
     }
 
@@ -346,8 +344,9 @@ private:
             if (id != m_latest.load())
                 return;
             const auto file = files::readAssembledText(m_documents->textPath(row.text));
-            const auto line = file.status == files::TextRead::Ok ? catalogue::firstMatchingLine(file.text, query)
-                                                                  : std::nullopt;
+            const auto line = file.status == files::TextRead::Ok
+                                  ? catalogue::firstMatchingLine(file.text, query)
+                                  : std::nullopt;
             lines.append(line ? shownLine(file.text, *line) : FoundLine{});
             if (lines.size() == kLinesAtOnce)
                 send();
@@ -357,7 +356,7 @@ private:
 
     AllGamesIndex* m_owner;
     std::atomic<int>& m_latest;
-    std::mutex m_lock;  // m_index, which interrupt() reads from other threads
+    std::mutex m_lock; // m_index, which interrupt() reads from other threads
     std::shared_ptr<catalogue::TextIndex> m_index;
     std::shared_ptr<const Documents> m_documents;
     std::optional<std::pair<int, catalogue::TextQuery>> m_last;
@@ -427,7 +426,8 @@ void AllGamesIndex::start()
     if (m_state != State::NotStarted)
         return;
     setState(State::Reading);
-    QMetaObject::invokeMethod(m_builder, [this] { readAndOpen(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_builder, [this] { readAndOpen(); }, Qt::QueuedConnection);
 }
 
 // On the build thread.
@@ -437,10 +437,14 @@ void AllGamesIndex::readAndOpen()
     const auto progress = m_progress;
     std::shared_ptr<const Documents> docs = readDocuments(place);
     if (!docs) {
-        QMetaObject::invokeMethod(this, [this] {
-            setState(State::Unavailable);
-            emit unavailable(QStringLiteral("The catalogue cannot be read, so there are no texts to search."));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setState(State::Unavailable);
+                emit unavailable(
+                    QStringLiteral("The catalogue cannot be read, so there are no texts to search."));
+            },
+            Qt::QueuedConnection);
         return;
     }
     const QString cdHost = files::hostPath(place.cdRoot);
@@ -450,25 +454,31 @@ void AllGamesIndex::readAndOpen()
     std::shared_ptr<catalogue::TextIndex> kept;
     if (!file.isEmpty())
         kept = catalogue::TextIndex::open(file, identity, &found);
-    QMetaObject::invokeMethod(this, [this, docs, file] {
-        m_documents = docs;
-        m_indexFile = file;
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, docs, file] {
+            m_documents = docs;
+            m_indexFile = file;
+        },
+        Qt::QueuedConnection);
     if (kept) {
         // The kept index answers at once; the texts are checked meanwhile.
         const quint64 built = kept->fingerprint();
         const qint64 count = docs->textCount();
         m_checking = true;
-        QMetaObject::invokeMethod(this, [this, kept] { installIndex(kept); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, kept] { installIndex(kept); }, Qt::QueuedConnection);
         const quint64 now = catalogue::TextIndex::fingerprint(
             count, [&docs](qint64 t) { return docs->textPath(t); }, *progress);
         m_checking = false;
         if (progress->stop || (now == built && kept->documentCount() == count))
             return;
-        QMetaObject::invokeMethod(this, [this] { rebuild(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { rebuild(true); }, Qt::QueuedConnection);
         return;
     }
-    QMetaObject::invokeMethod(this, [this] { rebuild(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { rebuild(false); }, Qt::QueuedConnection);
 }
 
 void AllGamesIndex::rebuild(bool keepServing)
@@ -482,39 +492,47 @@ void AllGamesIndex::rebuild(bool keepServing)
     const auto docs = m_documents;
     const auto progress = m_progress;
     const Place place = m_place;
-    QMetaObject::invokeMethod(m_builder, [this, docs, progress, place] {
-        const QString cdHost = files::hostPath(place.cdRoot);
-        const QByteArray identity = identityOf(place, cdHost);
-        QString file = indexFileFor(place, cdHost);
-        const auto pathOf = [&docs](qint64 t) { return docs->textPath(t); };
-        std::shared_ptr<catalogue::TextIndex> index;
-        if (!file.isEmpty() && QDir().mkpath(place.cacheDir))
-            index = catalogue::TextIndex::build(docs->textCount(), pathOf, file, identity, *progress);
-        if (!index && !progress->stop) {
-            // The cache cannot be written: an index for this run only.
-            file.clear();
-            progress->done = 0;
-            index = catalogue::TextIndex::build(docs->textCount(), pathOf, QString(), identity, *progress);
-        }
-        if (progress->stop)
-            return;
-        QMetaObject::invokeMethod(this, [this, index, file] {
-            if (!index) {
-                setState(State::Unavailable);
-                emit unavailable(QStringLiteral("The texts cannot be indexed."));
-                return;
+    QMetaObject::invokeMethod(
+        m_builder,
+        [this, docs, progress, place] {
+            const QString cdHost = files::hostPath(place.cdRoot);
+            const QByteArray identity = identityOf(place, cdHost);
+            QString file = indexFileFor(place, cdHost);
+            const auto pathOf = [&docs](qint64 t) { return docs->textPath(t); };
+            std::shared_ptr<catalogue::TextIndex> index;
+            if (!file.isEmpty() && QDir().mkpath(place.cacheDir))
+                index = catalogue::TextIndex::build(docs->textCount(), pathOf, file, identity, *progress);
+            if (!index && !progress->stop) {
+                // The cache cannot be written: an index for this run only.
+                file.clear();
+                progress->done = 0;
+                index =
+                    catalogue::TextIndex::build(docs->textCount(), pathOf, QString(), identity, *progress);
             }
-            m_indexFile = file;
-            installIndex(index);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+            if (progress->stop)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, index, file] {
+                    if (!index) {
+                        setState(State::Unavailable);
+                        emit unavailable(QStringLiteral("The texts cannot be indexed."));
+                        return;
+                    }
+                    m_indexFile = file;
+                    installIndex(index);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void AllGamesIndex::installIndex(std::shared_ptr<catalogue::TextIndex> index)
 {
     const auto docs = m_documents;
-    QMetaObject::invokeMethod(m_searcher, [searcher = m_searcher, index, docs] { searcher->setIndex(index, docs); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_searcher, [searcher = m_searcher, index, docs] { searcher->setIndex(index, docs); },
+        Qt::QueuedConnection);
     setState(State::Ready);
     emit ready();
 }
@@ -525,8 +543,9 @@ int AllGamesIndex::search(const catalogue::TextQuery& query)
     m_latest = id;
     m_searcher->interrupt();
     start();
-    QMetaObject::invokeMethod(m_searcher, [searcher = m_searcher, id, query] { searcher->search(id, query); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_searcher, [searcher = m_searcher, id, query] { searcher->search(id, query); },
+        Qt::QueuedConnection);
     return id;
 }
 

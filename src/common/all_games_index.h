@@ -29,21 +29,21 @@ enum class DocumentKind : quint8 { Overview, Walkthrough, Cheats, Utility };
 QString documentName(DocumentKind kind);
 
 struct FoundDocument {
-    qsizetype row = 0;  // in the catalogue table as the all-games list reads it
+    qsizetype row = 0; // in the catalogue table as the all-games list reads it
     DocumentKind kind = DocumentKind::Overview;
-    qint64 text = 0;    // the index's document (games may share a file)
+    qint64 text = 0; // the index's document (games may share a file)
 };
 
 struct FoundLine {
-    QString text;                            // the line, or the part of it around its first match
-    std::vector<catalogue::TextSpan> marks;  // into text
+    QString text; // the line, or the part of it around its first match
+    std::vector<catalogue::TextSpan> marks; // into text
 };
 
 struct SearchAnswer {
     int search = 0;
-    qint64 documents = 0;  // every matching document
-    qint64 games = 0;      // the games they belong to
-    std::vector<FoundDocument> best;  // best first, at most kMostRows
+    qint64 documents = 0; // every matching document
+    qint64 games = 0; // the games they belong to
+    std::vector<FoundDocument> best; // best first, at most kMostRows
 };
 
 class AllGamesIndex : public QObject {
@@ -53,9 +53,9 @@ public:
     static constexpr std::size_t kMostRows = 1000;
 
     struct Place {
-        QString catalogue;  // host path of the catalogue file
-        QString cdRoot;     // the CD root as CdRoot holds it (DOS)
-        QString cacheDir;   // host directory the index file is kept in; empty: in memory
+        QString catalogue; // host path of the catalogue file
+        QString cdRoot; // the CD root as CdRoot holds it (DOS)
+        QString cacheDir; // host directory the index file is kept in; empty: in memory
     };
     // The catalogue and the CD that the application-wide values name, and the cache directory.
     static Place placeOfThisRun();

@@ -22,7 +22,8 @@ QString countText(qint64 documents, qint64 games, std::size_t listed)
 {
     if (documents == 0)
         return QStringLiteral("No matches");
-    QString text = number(documents) + (documents == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in ")) +
+    QString text = number(documents) +
+                   (documents == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in ")) +
                    number(games) + (games == 1 ? QStringLiteral(" game") : QStringLiteral(" games"));
     if (qint64(listed) < documents)
         text += QStringLiteral("; the best %1 are listed").arg(number(qint64(listed)));
@@ -65,8 +66,9 @@ void FindAll::startIndex()
     connect(m_index, &common::AllGamesIndex::linesFound, this, &FindAll::showLines);
     connect(m_index, &common::AllGamesIndex::ready, this, [this] {
         if (m_search == 0)
-            setCount(number(m_index->textCount()) +
-                     (m_index->textCount() == 1 ? QStringLiteral(" text indexed") : QStringLiteral(" texts indexed")));
+            setCount(number(m_index->textCount()) + (m_index->textCount() == 1
+                                                         ? QStringLiteral(" text indexed")
+                                                         : QStringLiteral(" texts indexed")));
     });
     connect(m_index, &common::AllGamesIndex::unavailable, this, [this](const QString& why) {
         results->clear();

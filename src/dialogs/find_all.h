@@ -37,8 +37,8 @@ private:
     void open(int row);
 
     common::AllGamesIndex* m_index = nullptr;
-    std::optional<catalogue::TextQuery> m_query;  // of the rows listed
-    int m_search = 0;                             // the search whose answer is awaited or shown
+    std::optional<catalogue::TextQuery> m_query; // of the rows listed
+    int m_search = 0; // the search whose answer is awaited or shown
     bool m_answered = false;
     std::vector<common::FoundDocument> m_rows;
 };

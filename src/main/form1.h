@@ -1,11 +1,11 @@
 #pragma once
+#include "catalogue/text_query.h"
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
 #include "main/form2.h"
 #include "main/reading_places.h"
 #include "ui/form1_window.h"
 #include "ui/form3_window.h"
-#include "catalogue/text_query.h"
 
 #include <QFont>
 #include <QPointer>
@@ -186,6 +186,7 @@ private:
     // shows its game and document with the first match marked, and F3 goes on from there.
 public:
     FindAll* findAllWindow() const;
+    QAction* findAllAction() const { return m_findAllAction; }
     void showFindAll();
 
 private:
@@ -194,6 +195,7 @@ private:
     // F3 and Shift+F3 after a row was opened; false when the Find window's word is the one.
     bool findFoundAgain(bool backwards);
     QPointer<FindAll> m_findAll;
+    QAction* m_findAllAction = nullptr;
     std::optional<catalogue::TextQuery> m_foundQuery;
 
     // Start-up (form1_startup.cpp): the catalogue that Form_Load opens, read before the window

@@ -12,17 +12,23 @@
 #include "ui/document_view.h"
 #include "ui/window_setup.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QShortcut>
 
 using namespace common;
 
 void Form1::connectFindAll()
 {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, &Form1::showFindAll);
+    // In Text6's context menu after Find..., its keys answered wherever the focus stands here.
+    m_findAllAction = new QAction(QStringLiteral("Find in All &Games..."), ui.Text6);
+    m_findAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    m_findAllAction->setShortcutContext(Qt::WindowShortcut);
+    connect(m_findAllAction, &QAction::triggered, this, &Form1::showFindAll);
+    const QList<QAction*> actions = ui.Text6->actions();
+    const qsizetype find = actions.indexOf(m_reading.find);
+    ui.Text6->insertAction(find >= 0 && find + 1 < actions.size() ? actions[find + 1] : nullptr,
+                           m_findAllAction);
 }
 
 FindAll* Form1::findAllWindow() const { return m_findAll; }
@@ -77,7 +83,7 @@ void Form1::openFound(const QString& title, DocumentKind kind, const catalogue::
     if (!entry)
         return;
     if (ui.List1->currentItem() == entry && entry->isSelected())
-        List1_Click();  // shown again, as a click on the selected entry does
+        List1_Click(); // shown again, as a click on the selected entry does
     else
         ui.List1->setCurrentItem(entry);
     ui.List1->scrollToItem(entry);
@@ -89,12 +95,8 @@ void Form1::openFound(const QString& title, DocumentKind kind, const catalogue::
         setHeading(QStringLiteral("Overview"));
         ResetButtons();
         break;
-    case DocumentKind::Walkthrough:
-        Command3D1_Click();
-        break;
-    case DocumentKind::Cheats:
-        Command3D2_Click();
-        break;
+    case DocumentKind::Walkthrough: Command3D1_Click(); break;
+    case DocumentKind::Cheats: Command3D2_Click(); break;
     case DocumentKind::Utility: {
         Command3D3_Click();
         // The match is looked for in the description, not in the lines above it.

@@ -28,8 +28,8 @@ FindAllWindow::FindAllWindow(QWidget* parent) : QDialog(parent, window_setup::di
     textBox = new QLineEdit(this);
     textBox->setObjectName(QStringLiteral("FindAllText"));
     textBox->setAccessibleName(QStringLiteral("Find what"));
-    textBox->setAccessibleDescription(
-        QStringLiteral("Words to find in every game's texts; \"a phrase\" in quotes, word* for words that begin so"));
+    textBox->setAccessibleDescription(QStringLiteral(
+        "Words to find in every game's texts; \"a phrase\" in quotes, word* for words that begin so"));
     label->setBuddy(textBox);
     findButton = new QPushButton(QStringLiteral("&Find"), this);
     findButton->setObjectName(QStringLiteral("FindAllFind"));
@@ -37,7 +37,8 @@ FindAllWindow::FindAllWindow(QWidget* parent) : QDialog(parent, window_setup::di
     results = new QListWidget(this);
     results->setObjectName(QStringLiteral("FoundList"));
     results->setAccessibleName(QStringLiteral("Matching documents"));
-    results->setAccessibleDescription(QStringLiteral("Best first: the game, the document and its first matching line"));
+    results->setAccessibleDescription(
+        QStringLiteral("Best first: the game, the document and its first matching line"));
     results->setItemDelegate(new FoundRowDelegate(results));
     results->setUniformItemSizes(true);
     results->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -94,7 +95,8 @@ void FindAllWindow::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-void FoundRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void FoundRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -104,7 +106,8 @@ void FoundRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const bool selected = opt.state & QStyle::State_Selected;
-    const QColor ink = selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Text);
+    const QColor ink =
+        selected ? opt.palette.color(QPalette::HighlightedText) : opt.palette.color(QPalette::Text);
     const QRect r = opt.rect.adjusted(4, 2, -4, -2);
     QFont bold = opt.font;
     bold.setBold(true);
@@ -116,8 +119,8 @@ void FoundRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // The game, then the document.
     const QString document = QStringLiteral(" \u2013 ") + index.data(FindAllWindow::DocumentRole).toString();
     const int documentWidth = plainMetrics.horizontalAdvance(document);
-    const QString title = boldMetrics.elidedText(index.data(FindAllWindow::TitleRole).toString(), Qt::ElideRight,
-                                                 std::max(0, r.width() - documentWidth));
+    const QString title = boldMetrics.elidedText(index.data(FindAllWindow::TitleRole).toString(),
+                                                 Qt::ElideRight, std::max(0, r.width() - documentWidth));
     painter->setPen(ink);
     painter->setFont(bold);
     const int firstBase = r.top() + boldMetrics.ascent();

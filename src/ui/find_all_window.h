@@ -17,10 +17,10 @@ public:
 
     // What a result row holds besides its accessible text.
     enum Role {
-        TitleRole = Qt::UserRole + 1,  // the game's title as shown
-        DocumentRole,                  // "Overview", "Walkthrough", "Cheats" or "Utility"
-        LineRole,                      // the first matching line, or its part around the match
-        MarksRole,                     // QList<QPoint>: start and length of each match in the line
+        TitleRole = Qt::UserRole + 1, // the game's title as shown
+        DocumentRole, // "Overview", "Walkthrough", "Cheats" or "Utility"
+        LineRole, // the first matching line, or its part around the match
+        MarksRole, // QList<QPoint>: start and length of each match in the line
     };
 
     QLabel* label;
@@ -45,6 +45,7 @@ protected:
 class FoundRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
