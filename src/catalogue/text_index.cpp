@@ -488,8 +488,16 @@ TextIndex::Answer TextIndex::search(const TextQuery& query, std::size_t best)
     Answer answer;
     const QByteArray expression = query.expression();
     const auto failed = [&](int rc) {
-        answer.outcome =
-            (rc & 0xff) == SQLITE_INTERRUPT ? Answer::Outcome::Interrupted : Answer::Outcome::Damaged;
+        switch (rc & 0xff) {
+        case SQLITE_INTERRUPT: answer.outcome = Answer::Outcome::Interrupted; break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_FORMAT:
+        case SQLITE_SCHEMA: answer.outcome = Answer::Outcome::Damaged; break;
+        default: answer.outcome = Answer::Outcome::Failed;
+        }
         answer.documents.clear();
         answer.best.clear();
         return answer;

@@ -58,7 +58,8 @@ public:
         double rank = 0; // lower is better
     };
     struct Answer {
-        enum class Outcome { Answered, Interrupted, Damaged } outcome = Outcome::Answered;
+        // Damaged: the file cannot be read as an index; Failed: this query could not be run.
+        enum class Outcome { Answered, Interrupted, Damaged, Failed } outcome = Outcome::Answered;
         std::vector<qint64> documents; // every match, in no order
         std::vector<Hit> best; // the best ones, best first
     };

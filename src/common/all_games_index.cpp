@@ -283,7 +283,15 @@ public:
                 m_index.reset();
             }
             QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner] { owner->rebuild(false); }, Qt::QueuedConnection);
+                m_owner, [owner = m_owner] { owner->damaged(); }, Qt::QueuedConnection);
+            return;
+        }
+        if (found.outcome == Outcome::Failed) {
+            SearchAnswer answer;
+            answer.search = id;
+            answer.failure = QStringLiteral("The index cannot answer that query.");
+            QMetaObject::invokeMethod(
+                m_owner, [owner = m_owner, answer] { emit owner->answered(answer); }, Qt::QueuedConnection);
             return;
         }
         const Documents& docs = *m_documents;
@@ -525,6 +533,17 @@ void AllGamesIndex::rebuild(bool keepServing)
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void AllGamesIndex::damaged()
+{
+    // Built again, twice at most: an index that a new build cannot mend is given up.
+    if (++m_damagedBuilds > 2) {
+        setState(State::Unavailable);
+        emit unavailable(QStringLiteral("The texts cannot be searched: their index cannot be read."));
+        return;
+    }
+    rebuild(false);
 }
 
 void AllGamesIndex::installIndex(std::shared_ptr<catalogue::TextIndex> index)

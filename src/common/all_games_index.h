@@ -44,6 +44,7 @@ struct SearchAnswer {
     qint64 documents = 0; // every matching document
     qint64 games = 0; // the games they belong to
     std::vector<FoundDocument> best; // best first, at most kMostRows
+    QString failure; // why there is no answer, when there is none
 };
 
 class AllGamesIndex : public QObject {
@@ -100,6 +101,7 @@ public:
 private:
     void readAndOpen();
     void rebuild(bool keepServing);
+    void damaged();
     void installIndex(std::shared_ptr<catalogue::TextIndex> index);
     void setState(State s);
 
@@ -116,6 +118,7 @@ private:
     std::atomic<int> m_latest{0};
     std::atomic<bool> m_checking{false};
     int m_next = 0;
+    int m_damagedBuilds = 0; // indexes built again because a search found them damaged
 };
 
 } // namespace common

@@ -126,6 +126,10 @@ void FindAll::showAnswer(const common::SearchAnswer& answer)
     results->clear();
     m_rows = answer.best;
     m_answered = true;
+    if (!answer.failure.isEmpty()) {
+        setCount(answer.failure);
+        return;
+    }
     for (const common::FoundDocument& d : m_rows) {
         auto* item = new QListWidgetItem(results);
         item->setData(TitleRole, Form1Window::shownPart(m_index->title(d.row)));
