@@ -517,4 +517,36 @@ TEST_P(FindAllTest, EveryControlIsNamedAndTheCountLineIsAnnouncedWhenItChanges)
 
 INSTANTIATE_TEST_SUITE_P(Cd, FindAllTest, ::testing::Values(Cd::Tree, Cd::Image), cdName);
 
+TEST(FindAllRows, AThousandAtMostBestFirstWithTheCountOfAll)
+{
+    MainWindow w;
+    QTemporaryDir cache;
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    w.disk.writeConfig();
+    std::vector<Game> games;
+    for (int i = 0; i < 1200; ++i) {
+        const QString name = QStringLiteral("g%1").arg(i, 4, 10, QLatin1Char('0'));
+        games.push_back(Game{.title = QStringLiteral("Lantern Game %1").arg(i), .overview = name});
+        // One short overview says it over and over; the rest say it once among other words.
+        w.disk.writeCdFile("overview/" + name + ".txt",
+                           i == 777 ? QByteArray("Lantern, lantern, lantern: the lantern game.")
+                                    : "A long way down the hall you find a lantern, then a door, then a "
+                                      "stair, then a window, then a chest of drawers, then nothing.");
+    }
+    w.disk.writeCatalogue(games);
+    Form1& f = w.start();
+    f.showFindAll();
+    FindAll* window = f.findAllWindow();
+    window->textBox->setText(QStringLiteral("lantern"));
+    QTest::keyClick(window->textBox, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->waiting(); }, 30000));
+    EXPECT_EQ(window->countLine->text(), "1,200 matches in 1,200 games; the best 1,000 are listed");
+    EXPECT_EQ(window->results->count(), 1000);
+    ASSERT_GT(window->results->count(), 0);
+    EXPECT_EQ(window->results->item(0)->data(FindAllWindow::TitleRole), "Lantern Game 777");
+    window->close();
+    qputenv("XDG_CACHE_HOME", savedCache);
+}
+
 } // namespace
