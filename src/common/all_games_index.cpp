@@ -11,12 +11,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace common {
 
@@ -237,8 +240,60 @@ common::FoundLine shownLine(const QString& text, const catalogue::MatchingLine& 
 
 } // namespace
 
-// Runs the searches on a thread of its own against the index it holds.
-class AllGamesIndex::Searcher : public QObject {
+// A thread of its own running the jobs handed to it, in order. A job and what it reads pass
+// under the queue's lock, so a job sees all that was written before it was posted. Ends when
+// destroyed, once the job under way (if any) returns; jobs not begun are dropped.
+class AllGamesIndex::JobThread {
+public:
+    JobThread() : m_thread([this] { run(); }) {}
+    ~JobThread()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_ending = true;
+            m_jobs.clear();
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_jobs.push_back(std::move(job));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_lock);
+                m_wake.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
+                if (m_ending)
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_ending = false;
+    std::thread m_thread; // last: it starts once the rest exists
+};
+
+// Runs the searches on the search thread against the index it holds.
+class AllGamesIndex::Searcher {
 public:
     Searcher(AllGamesIndex* owner, std::atomic<int>& latest) : m_owner(owner), m_latest(latest) {}
 
@@ -282,16 +337,14 @@ public:
                 std::lock_guard lock(m_lock);
                 m_index.reset();
             }
-            QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner] { owner->damaged(); }, Qt::QueuedConnection);
+            m_owner->toWindow([owner = m_owner] { owner->damaged(); });
             return;
         }
         if (found.outcome == Outcome::Failed) {
             SearchAnswer answer;
             answer.search = id;
             answer.failure = QStringLiteral("The index cannot answer that query.");
-            QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner, answer] { emit owner->answered(answer); }, Qt::QueuedConnection);
+            m_owner->toWindow([owner = m_owner, answer] { emit owner->answered(answer); });
             return;
         }
         const Documents& docs = *m_documents;
@@ -317,9 +370,7 @@ public:
             }
         }
         const std::vector<FoundDocument> rows = answer.best;
-        QMetaObject::invokeMethod(
-            m_owner, [owner = m_owner, answer = std::move(answer)] { emit owner->answered(answer); },
-            Qt::QueuedConnection);
+        m_owner->toWindow([owner = m_owner, answer = std::move(answer)] { emit owner->answered(answer); });
         findLines(id, query, rows);
     }
 
@@ -342,9 +393,8 @@ private:
         const auto send = [&] {
             if (lines.isEmpty())
                 return;
-            QMetaObject::invokeMethod(
-                m_owner, [owner = m_owner, id, first, lines] { emit owner->linesFound(id, first, lines); },
-                Qt::QueuedConnection);
+            m_owner->toWindow(
+                [owner = m_owner, id, first, lines] { emit owner->linesFound(id, first, lines); });
             first += int(lines.size());
             lines.clear();
         };
@@ -386,17 +436,12 @@ QString AllGamesIndex::cacheDirectory()
 AllGamesIndex::AllGamesIndex(const Place& place, QObject* parent)
     : QObject(parent),
       m_place(place),
-      m_buildThread(new QThread(this)),
-      m_builder(new QObject),
-      m_searchThread(new QThread(this)),
-      m_searcher(new Searcher(this, m_latest)),
+      m_searcher(std::make_unique<Searcher>(this, m_latest)),
+      m_buildThread(std::make_unique<JobThread>()),
+      m_searchThread(std::make_unique<JobThread>()),
       m_progressTimer(new QTimer(this)),
       m_progress(std::make_shared<catalogue::TextIndex::Progress>())
 {
-    m_builder->moveToThread(m_buildThread);
-    m_searcher->moveToThread(m_searchThread);
-    m_buildThread->start(QThread::LowPriority);
-    m_searchThread->start();
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, [this] {
         if (m_documents)
@@ -409,13 +454,31 @@ AllGamesIndex::~AllGamesIndex()
     m_progress->stop = true;
     m_latest = -1;
     m_searcher->interrupt();
-    m_buildThread->quit();
-    m_searchThread->quit();
-    m_buildThread->wait();
-    m_searchThread->wait();
-    // Their threads have ended: nothing runs on them any more.
-    delete m_builder;
-    delete m_searcher;
+    // Each thread ends once the job under way returns; the searcher goes after its thread.
+    m_searchThread.reset();
+    m_buildThread.reset();
+    m_searcher.reset();
+}
+
+void AllGamesIndex::toWindow(std::function<void()> call)
+{
+    {
+        std::lock_guard lock(m_inboxLock);
+        m_inbox.push_back(std::move(call));
+    }
+    // Only a wake-up goes through Qt's queue; the call itself passes under the lock.
+    QMetaObject::invokeMethod(this, "takeInbox", Qt::QueuedConnection);
+}
+
+void AllGamesIndex::takeInbox()
+{
+    std::deque<std::function<void()>> calls;
+    {
+        std::lock_guard lock(m_inboxLock);
+        calls.swap(m_inbox);
+    }
+    for (auto& call : calls)
+        call();
 }
 
 void AllGamesIndex::setState(State s)
@@ -434,8 +497,7 @@ void AllGamesIndex::start()
     if (m_state != State::NotStarted)
         return;
     setState(State::Reading);
-    QMetaObject::invokeMethod(
-        m_builder, [this] { readAndOpen(); }, Qt::QueuedConnection);
+    m_buildThread->post([this] { readAndOpen(); });
 }
 
 // On the build thread.
@@ -445,14 +507,11 @@ void AllGamesIndex::readAndOpen()
     const auto progress = m_progress;
     std::shared_ptr<const Documents> docs = readDocuments(place);
     if (!docs) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                setState(State::Unavailable);
-                emit unavailable(
-                    QStringLiteral("The catalogue cannot be read, so there are no texts to search."));
-            },
-            Qt::QueuedConnection);
+        toWindow([this] {
+            setState(State::Unavailable);
+            emit unavailable(
+                QStringLiteral("The catalogue cannot be read, so there are no texts to search."));
+        });
         return;
     }
     const QString cdHost = files::hostPath(place.cdRoot);
@@ -462,31 +521,25 @@ void AllGamesIndex::readAndOpen()
     std::shared_ptr<catalogue::TextIndex> kept;
     if (!file.isEmpty())
         kept = catalogue::TextIndex::open(file, identity, &found);
-    QMetaObject::invokeMethod(
-        this,
-        [this, docs, file] {
-            m_documents = docs;
-            m_indexFile = file;
-        },
-        Qt::QueuedConnection);
+    toWindow([this, docs, file] {
+        m_documents = docs;
+        m_indexFile = file;
+    });
     if (kept) {
         // The kept index answers at once; the texts are checked meanwhile.
         const quint64 built = kept->fingerprint();
         const qint64 count = docs->textCount();
         m_checking = true;
-        QMetaObject::invokeMethod(
-            this, [this, kept] { installIndex(kept); }, Qt::QueuedConnection);
+        toWindow([this, kept] { installIndex(kept); });
         const quint64 now = catalogue::TextIndex::fingerprint(
             count, [&docs](qint64 t) { return docs->textPath(t); }, *progress);
         m_checking = false;
         if (progress->stop || (now == built && kept->documentCount() == count))
             return;
-        QMetaObject::invokeMethod(
-            this, [this] { rebuild(true); }, Qt::QueuedConnection);
+        toWindow([this] { rebuild(true); });
         return;
     }
-    QMetaObject::invokeMethod(
-        this, [this] { rebuild(false); }, Qt::QueuedConnection);
+    toWindow([this] { rebuild(false); });
 }
 
 void AllGamesIndex::rebuild(bool keepServing)
@@ -500,39 +553,32 @@ void AllGamesIndex::rebuild(bool keepServing)
     const auto docs = m_documents;
     const auto progress = m_progress;
     const Place place = m_place;
-    QMetaObject::invokeMethod(
-        m_builder,
-        [this, docs, progress, place] {
-            const QString cdHost = files::hostPath(place.cdRoot);
-            const QByteArray identity = identityOf(place, cdHost);
-            QString file = indexFileFor(place, cdHost);
-            const auto pathOf = [&docs](qint64 t) { return docs->textPath(t); };
-            std::shared_ptr<catalogue::TextIndex> index;
-            if (!file.isEmpty() && QDir().mkpath(place.cacheDir))
-                index = catalogue::TextIndex::build(docs->textCount(), pathOf, file, identity, *progress);
-            if (!index && !progress->stop) {
-                // The cache cannot be written: an index for this run only.
-                file.clear();
-                progress->done = 0;
-                index =
-                    catalogue::TextIndex::build(docs->textCount(), pathOf, QString(), identity, *progress);
-            }
-            if (progress->stop)
+    m_buildThread->post([this, docs, progress, place] {
+        const QString cdHost = files::hostPath(place.cdRoot);
+        const QByteArray identity = identityOf(place, cdHost);
+        QString file = indexFileFor(place, cdHost);
+        const auto pathOf = [&docs](qint64 t) { return docs->textPath(t); };
+        std::shared_ptr<catalogue::TextIndex> index;
+        if (!file.isEmpty() && QDir().mkpath(place.cacheDir))
+            index = catalogue::TextIndex::build(docs->textCount(), pathOf, file, identity, *progress);
+        if (!index && !progress->stop) {
+            // The cache cannot be written: an index for this run only.
+            file.clear();
+            progress->done = 0;
+            index = catalogue::TextIndex::build(docs->textCount(), pathOf, QString(), identity, *progress);
+        }
+        if (progress->stop)
+            return;
+        toWindow([this, index, file] {
+            if (!index) {
+                setState(State::Unavailable);
+                emit unavailable(QStringLiteral("The texts cannot be indexed."));
                 return;
-            QMetaObject::invokeMethod(
-                this,
-                [this, index, file] {
-                    if (!index) {
-                        setState(State::Unavailable);
-                        emit unavailable(QStringLiteral("The texts cannot be indexed."));
-                        return;
-                    }
-                    m_indexFile = file;
-                    installIndex(index);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+            }
+            m_indexFile = file;
+            installIndex(index);
+        });
+    });
 }
 
 void AllGamesIndex::damaged()
@@ -549,9 +595,7 @@ void AllGamesIndex::damaged()
 void AllGamesIndex::installIndex(std::shared_ptr<catalogue::TextIndex> index)
 {
     const auto docs = m_documents;
-    QMetaObject::invokeMethod(
-        m_searcher, [searcher = m_searcher, index, docs] { searcher->setIndex(index, docs); },
-        Qt::QueuedConnection);
+    m_searchThread->post([searcher = m_searcher.get(), index, docs] { searcher->setIndex(index, docs); });
     setState(State::Ready);
     emit ready();
 }
@@ -562,9 +606,7 @@ int AllGamesIndex::search(const catalogue::TextQuery& query)
     m_latest = id;
     m_searcher->interrupt();
     start();
-    QMetaObject::invokeMethod(
-        m_searcher, [searcher = m_searcher, id, query] { searcher->search(id, query); },
-        Qt::QueuedConnection);
+    m_searchThread->post([searcher = m_searcher.get(), id, query] { searcher->search(id, query); });
     return id;
 }
 

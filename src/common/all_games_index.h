@@ -12,10 +12,12 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-class QThread;
 class QTimer;
 
 namespace catalogue {
@@ -97,8 +99,14 @@ signals:
 public:
     struct Documents;
     class Searcher;
+    class JobThread;
+
+private slots:
+    void takeInbox();
 
 private:
+    // Runs the call on this object's thread; from any thread.
+    void toWindow(std::function<void()> call);
     void readAndOpen();
     void rebuild(bool keepServing);
     void damaged();
@@ -109,10 +117,11 @@ private:
     State m_state = State::NotStarted;
     std::shared_ptr<const Documents> m_documents;
     QString m_indexFile;
-    QThread* m_buildThread;
-    QObject* m_builder;
-    QThread* m_searchThread;
-    Searcher* m_searcher;
+    std::unique_ptr<Searcher> m_searcher;
+    std::unique_ptr<JobThread> m_buildThread;
+    std::unique_ptr<JobThread> m_searchThread;
+    std::mutex m_inboxLock;
+    std::deque<std::function<void()>> m_inbox; // calls from the threads, for this one
     QTimer* m_progressTimer;
     std::shared_ptr<catalogue::TextIndex::Progress> m_progress;
     std::atomic<int> m_latest{0};
