@@ -453,6 +453,24 @@ TEST_P(FindAllTest, AnUnwritableCacheMeansAnIndexInMemory)
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
 }
 
+TEST_P(FindAllTest, ACatalogueThatCannotBeReadIsSaidAndEveryQueryAnswersSo)
+{
+    // Gone since the start: the list still shows it, but the index has nothing to read.
+    ASSERT_TRUE(QFile::remove(w.disk.install("TARVOLIN.MDB")));
+    FindAll* window = openWindow();
+    const QString why = "The catalogue cannot be read, so there are no texts to search.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->countLine->text() == why; }, 20000))
+        << window->countLine->text().toStdString();
+    for (const char* query : {"comet", "\"blue", "comet"}) {
+        window->textBox->setText(QString::fromUtf8(query));
+        QTest::keyClick(window->textBox, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(window->countLine->text(), why);
+    EXPECT_EQ(window->results->count(), 0);
+    EXPECT_TRUE(w.doubles.boxes.shown.empty());
+}
+
 TEST_P(FindAllTest, Text6sContextMenuOpensTheWindowAfterFind)
 {
     QStringList entries;

@@ -619,9 +619,4 @@ QString AllGamesIndex::title(qsizetype row) const
     return m_documents->rows->value(row, m_documents->title).value_or(QString());
 }
 
-QString AllGamesIndex::documentPath(const FoundDocument& document) const
-{
-    return m_documents ? m_documents->relative(document.row, document.kind) : QString();
-}
-
 } // namespace common

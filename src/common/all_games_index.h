@@ -84,8 +84,6 @@ public:
     qint64 textCount() const;
     // From the catalogue as this index read it (valid once a search answered).
     QString title(qsizetype row) const;
-    // The document's path below the CD root, without ".txt" ("walkthru\abc").
-    QString documentPath(const FoundDocument& document) const;
     // Where the index lives: its file, or "" while it is in memory or not open.
     QString indexFile() const { return m_indexFile; }
 

@@ -73,6 +73,7 @@ void FindAll::startIndex()
     connect(m_index, &common::AllGamesIndex::unavailable, this, [this](const QString& why) {
         results->clear();
         m_rows.clear();
+        m_unavailable = why;
         setCount(why);
     });
     m_index->start();
@@ -107,8 +108,10 @@ void FindAll::find()
         setCount(why);
         return;
     }
-    if (m_index->state() == common::AllGamesIndex::State::Unavailable)
+    if (m_index->state() == common::AllGamesIndex::State::Unavailable) {
+        setCount(m_unavailable);
         return;
+    }
     m_search = m_index->search(*m_query);
 }
 

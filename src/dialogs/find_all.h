@@ -41,4 +41,5 @@ private:
     int m_search = 0; // the search whose answer is awaited or shown
     bool m_answered = false;
     std::vector<common::FoundDocument> m_rows;
+    QString m_unavailable; // why there is nothing to search, once the index says so
 };
