@@ -23,7 +23,13 @@ packages=(
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
   libcups2-dev cups cups-client cups-filters
   dpkg-dev lintian
+  pulseaudio pulseaudio-utils xdg-utils file
 )
+# Wine is left to the user (it is large); where it is installed, the end-to-end test builds small
+# Windows programs for it.
+if command -v wine >/dev/null 2>&1; then
+  packages+=(gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32)
+fi
 
 install_missing() {
   local missing=()

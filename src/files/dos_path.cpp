@@ -285,8 +285,9 @@ DriveMap DriveMap::fromSystem()
     return m;
 #else
     Sources s;
-    // A launcher that lays out a CD of its own (the sample) names its drive map here, in place
-    // of the user's.
+    // A launcher that lays out a CD of its own (the sample, the build tree) names its drive map
+    // here, in place of the user's, and leaves XDG_CONFIG_HOME to the programs we start, such
+    // as the editor xdg-open picks.
     s.drivesConf = qEnvironmentVariable("TARVOLIN_DRIVES");
     if (s.drivesConf.isEmpty()) {
         QString config = qEnvironmentVariable("XDG_CONFIG_HOME");

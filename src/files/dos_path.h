@@ -11,7 +11,8 @@ class IsoImage;
 // Which host directory each DOS drive letter stands for (upper-case letters).
 class DriveMap {
 public:
-    // The user's drives.conf, the Wine prefix's dosdevices, mounted CD file systems.
+    // The user's drives.conf (the file $TARVOLIN_DRIVES names, else the one under
+    // $XDG_CONFIG_HOME/tarvolin/), the Wine prefix's dosdevices, mounted CD file systems.
     // On Windows every existing drive stands for itself.
     static DriveMap fromSystem();
     struct Sources {

@@ -135,7 +135,7 @@ private:
 
     // Help texts in the text editor, and the programs on the CD.
     void connectLaunches();
-    bool openHelpText(const QString& name);
+    void openHelpText(const QString& name, const QString& failure);
     void troubleshoting_Click();
     void hexhelp_Click();
     void vfw11e_Click();

@@ -8,6 +8,7 @@
 #include "platform/program_start.h"
 #include "platform/screen.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -75,18 +76,30 @@ public:
     }
 };
 
+// Records every start; a start "fails later" when the test calls failLater().
 class RecordingPrograms : public platform::ProgramStarter {
 public:
     struct Start {
         QString commandLine;
         int windowState;
+        bool hadContext;
+        QPointer<QObject> context;
+        std::function<void()> failedLater;
     };
     std::vector<Start> started;
     bool succeed = true;
-    bool shell(const QString& commandLine, int windowState) override
+    bool start(const QString& commandLine, int windowState, QObject* context,
+               std::function<void()> failedLater) override
     {
-        started.push_back({commandLine, windowState});
+        started.push_back({commandLine, windowState, context != nullptr, context, std::move(failedLater)});
         return succeed;
+    }
+    // What the real starter does when the program it started reports a failure.
+    void failLater(std::size_t which)
+    {
+        const Start& s = started.at(which);
+        if (s.failedLater && (!s.hadContext || s.context))
+            s.failedLater();
     }
 };
 
