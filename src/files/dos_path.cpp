@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
 
 namespace files {
 namespace {
@@ -124,10 +125,24 @@ std::optional<Location> locate(const DosPath& path, const DriveMap& map, const H
 
 namespace {
 
-DosPath& cdRoot()
+// Set on the window's thread, read wherever paths are located (the text index reads on threads
+// of its own).
+struct CdRoot {
+    std::mutex lock;
+    DosPath root;
+};
+
+CdRoot& cdRootState()
 {
-    static DosPath root;
-    return root;
+    static CdRoot s;
+    return s;
+}
+
+DosPath cdRoot()
+{
+    CdRoot& s = cdRootState();
+    std::lock_guard lock(s.lock);
+    return s.root;
 }
 
 // What locate() keeps while the working directory, the drive map and the CD's root stay the
@@ -146,10 +161,11 @@ struct Context {
 const Context& context(const HostPath& working, const DriveMap& map)
 {
     thread_local std::optional<Context> kept;
+    const DosPath root = cdRoot();
     if (kept && kept->directory == working.path() && kept->generation == driveMapGeneration() &&
-        kept->cdRoot == cdRoot() && kept->cdFound)
+        kept->cdRoot == root && kept->cdFound)
         return *kept;
-    Context c{working.path(), driveMapGeneration(), cdRoot(), placeOf(working, map), std::nullopt, true};
+    Context c{working.path(), driveMapGeneration(), root, placeOf(working, map), std::nullopt, true};
     if (const std::optional<Location> at = locateFrom(c.cdRoot, map, working, c.own)) {
         c.cdFound = at->kind() == EntryKind::Directory;
         if (const std::optional<HostPath> root = at->hostPath()) {
@@ -180,7 +196,12 @@ std::optional<Location> locate(const DosPath& path)
     return at;
 }
 
-void setCdRoot(const DosPath& root) { cdRoot() = root; }
+void setCdRoot(const DosPath& root)
+{
+    CdRoot& s = cdRootState();
+    std::lock_guard lock(s.lock);
+    s.root = root;
+}
 
 std::optional<HostPath> hostPath(const DosPath& path)
 {

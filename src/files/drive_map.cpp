@@ -13,6 +13,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -160,7 +161,7 @@ void readMounts(DriveMap& map, const HostPath& path)
 
 struct State {
     std::optional<DriveMap> map;
-    quint64 generation = 0;
+    std::atomic<quint64> generation{0}; // read wherever paths are located
     std::optional<QChar> drive;
 };
 
