@@ -2,6 +2,7 @@
 
 #include "ui/application_setup.h"
 #include "main/form1.h"
+#include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
 #include "ui/program_style.h"
 
@@ -9,6 +10,8 @@
 
 int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown)
 {
+    // From the first line: a signal during start-up ends the run once its event loop runs.
+    platform::EndingSignals endingSignals;
     // Loaded beside the connection to the display; the first window needs it.
     platform::FontWarmUp fonts;
     Form1::readCatalogueEarly();
@@ -18,7 +21,15 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     fonts.wait();
     setUpApplication();
     Form1 form1;
+    // As Exit does: the main window closes and takes every other window with it. Leaving the
+    // loops as well ends a run whose windows cannot close now (a modal step under way).
+    endingSignals.onSignal([&form1] {
+        form1.close();
+        QCoreApplication::exit(0);
+    });
     form1.Form_Load();
+    if (platform::EndingSignals::caught())
+        return 0;
     form1.show();
     if (shown)
         shown(form1);
