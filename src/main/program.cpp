@@ -4,6 +4,7 @@
 #include "main/form1.h"
 #include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
+#include "platform/stall_probe.h"
 #include "ui/program_style.h"
 
 #include <QApplication>
@@ -33,5 +34,6 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     form1.show();
     if (shown)
         shown(form1);
+    platform::startStallProbe();
     return QApplication::exec();
 }
