@@ -6,6 +6,7 @@
 #   ./build.sh asan    build with AddressSanitizer and UBSan, then run the whole test suite
 #   ./build.sh tsan    build with ThreadSanitizer, then run the tests that use threads
 #   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
+#   ./build.sh deb     build with Debian's flags, then make tarvolin_<version>_<arch>.deb here
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -14,14 +15,21 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev libgl-dev
   libsqlite3-dev sqlite3 mdbtools mdbtools-dev
-  libiso9660-dev xorriso
+  libiso9660-dev xorriso libxcb1-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick poppler-utils appstream desktop-file-utils
   fonts-dejavu-core libfontconfig-dev time
   fonts-liberation2 qt6-base-private-dev at-spi2-core dbus-daemon libglib2.0-bin
-  xdotool dbus-bin python3-gi gir1.2-atspi-2.0
+  xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
   libcups2-dev cups cups-client cups-filters
+  dpkg-dev lintian
+  pulseaudio pulseaudio-utils xdg-utils file
 )
+# Wine is left to the user (it is large); where it is installed, the end-to-end test builds small
+# Windows programs for it.
+if command -v wine >/dev/null 2>&1; then
+  packages+=(gcc-mingw-w64-x86-64-win32 gcc-mingw-w64-i686-win32)
+fi
 
 install_missing() {
   local missing=()
@@ -83,13 +91,26 @@ case "$cmd" in
     build fuzz
     "$top/fuzz/run.sh" "$top/build/fuzz" 60
     ;;
+  deb)
+    install_missing
+    # The flags a Debian package build uses, hardening and all; CMake takes CPPFLAGS from none.
+    eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+    export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+    build deb
+    rm -rf "$top/build/deb/package"
+    cpack --config "$top/build/deb/CPackConfig.cmake" -B "$top/build/deb/package" >/dev/null
+    deb=$(cd "$top/build/deb/package" && ls tarvolin_*.deb)
+    mv -f "$top/build/deb/package/$deb" "$top/$deb"
+    lintian --fail-on error "$top/$deb"
+    echo "made $top/$deb"
+    ;;
   bench)
     install_missing
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz" >&2
+    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz | deb" >&2
     exit 2
     ;;
 esac

@@ -16,6 +16,7 @@
 #include "ui/ss_command.h"
 #include "support/main_harness.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QFontDatabase>
@@ -379,9 +380,17 @@ struct MainWindowSeen : ::testing::Test {
     {
         w.disk.writeConfig();
         w.disk.writeCatalogue({
-            Game{.title = "Velma's Revenge", .category = "Adventure", .winordos = "DOS", .overview = "velma",
-                 .walkthru = "velma", .publisher = "D'Arcy & Sons"},
-            Game{.title = "Tidal Dominion", .category = "Strategy", .winordos = "Win", .overview = "tidal",
+            Game{.title = "Velma's Revenge",
+                 .category = "Adventure",
+                 .winordos = "DOS",
+                 .overview = "velma",
+                 .walkthru = "velma",
+                 .cheats = "velma",
+                 .publisher = "D'Arcy & Sons"},
+            Game{.title = "Tidal Dominion",
+                 .category = "Strategy",
+                 .winordos = "Win",
+                 .overview = "tidal",
                  .publisher = "Mosswater Entertainment"},
         });
         w.disk.writeCdFile("overview/velma.txt", "Line one\r\nLine two");
@@ -447,6 +456,61 @@ TEST_F(MainWindowSeen, TheDocumentAnswersWhileTheFocusIsElsewhere)
     int start = 0, end = 0;
     EXPECT_EQ(t->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "Line one\n");
     EXPECT_FALSE(t->characterRect(3).isEmpty());
+}
+
+TEST_F(MainWindowSeen, TheLastFocusEventNamesTheControlThatHoldsTheFocus)
+{
+    // A text box passes the focus on; a screen reader must hear of the control that ends with
+    // it, and never of the box.
+    Listener listener;
+    f->ui.List1->setCurrentRow(0);
+    f->ui.List1->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods = {}) {
+        return [=] { QTest::keyClick(QApplication::focusWidget(), k, mods); };
+    };
+    const auto click = [](QAbstractScrollArea* box) {
+        return [=] { QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, QPoint(5, 5)); };
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QWidget* holder;
+        bool boxMayBeHeard = false;
+    };
+    const Step steps[] = {
+        {"a click in the list heading", click(f->ui.Text2), f->ui.Command3D2},
+        {"a click in the title box", click(f->ui.Text1), f->ui.Command3D1},
+        {"Tab round to the list", key(Qt::Key_Tab), f->ui.List1},
+        {"Tab past the document box", key(Qt::Key_Tab), f->ui.Command3D2},
+        {"Shift+Tab back past the document box", key(Qt::Key_Tab, Qt::ShiftModifier), f->ui.List1},
+        {"Down in the list", key(Qt::Key_Down), f->ui.List1},
+        {"Up in the list", key(Qt::Key_Up), f->ui.List1},
+        {"Tab past the document box again", key(Qt::Key_Tab), f->ui.Command3D2},
+        {"the program giving the document box the focus",
+         [this] { f->ui.Text6->setFocus(Qt::OtherFocusReason); }, f->ui.Command3D2, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        listener.heard.clear();
+        step.act();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), step.holder)
+            << QApplication::focusWidget()->objectName().toStdString();
+        const Heard* last = nullptr;
+        for (const Heard& h : listener.heard) {
+            if (h.type != QAccessible::Focus)
+                continue;
+            last = &h;
+            if (!step.boxMayBeHeard) {
+                EXPECT_TRUE(h.object != f->ui.Text1 && h.object != f->ui.Text2 && h.object != f->ui.Text6)
+                    << "a focus event named " << h.object->objectName().toStdString();
+            }
+        }
+        ASSERT_NE(last, nullptr) << "no focus event";
+        EXPECT_EQ(last->object, step.holder)
+            << "the last focus event named " << last->object->objectName().toStdString();
+    }
 }
 
 TEST(Accessibility, TheGaugeIsAProgressBarWithItsValue)

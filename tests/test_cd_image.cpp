@@ -338,19 +338,15 @@ TEST_P(CdFiles, TheEditorGetsTheHelpTextOrAReadOnlyCopyOfIt)
     const QStringList editor = bin.ran("editor");
     ASSERT_EQ(editor.size(), 4) << editor.join('|').toStdString();
     EXPECT_EQ(editor[2], "Some help\r");
+    // From a tree or an image alike, the editor gets a UTF-8 copy of the text.
     const QString opened = editor[1];
-    if (GetParam() == Cd::Tree) {
-        EXPECT_EQ(opened, w.disk.cd("HELP.TXT"));
-    } else {
-        EXPECT_TRUE(opened.startsWith(QDir::tempPath() + "/tarvolin-cd-")) << opened.toStdString();
-        EXPECT_TRUE(opened.endsWith("/HELP.TXT")) << opened.toStdString();
-        EXPECT_FALSE(QFileInfo(opened).permissions() &
-                     (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
-        // The private directory is the user's alone.
-        const QString root = opened.section('/', 0, QDir::tempPath().count('/') + 1);
-        EXPECT_EQ(QFileInfo(root).permissions() & ~ownUser,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    EXPECT_TRUE(opened.startsWith(QDir::tempPath() + "/tarvolin-text-")) << opened.toStdString();
+    EXPECT_TRUE(opened.endsWith("/HELP.TXT")) << opened.toStdString();
+    EXPECT_FALSE(QFileInfo(opened).permissions() &
+                 (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    // The private directory is the user's alone, and not writable either.
+    const QString root = opened.section('/', 0, QDir::tempPath().count('/') + 1);
+    EXPECT_EQ(QFileInfo(root).permissions() & ~ownUser, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
 
     // Asked again, the editor opens the same copy.
@@ -835,9 +831,8 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
     // What they were handed was there while the program ran ...
     EXPECT_EQ(editor[2], "Some help\r");
     EXPECT_EQ(wine[3], "MSVIDEO.DRV SETUP.EXE ");
-    const QString root = QDir::tempPath() + "/tarvolin-cd-";
-    ASSERT_TRUE(editor[1].startsWith(root)) << editor[1].toStdString();
-    ASSERT_TRUE(wine[0].startsWith(root)) << wine[0].toStdString();
+    ASSERT_TRUE(editor[1].startsWith(QDir::tempPath() + "/tarvolin-text-")) << editor[1].toStdString();
+    ASSERT_TRUE(wine[0].startsWith(QDir::tempPath() + "/tarvolin-cd-")) << wine[0].toStdString();
     // ... and went with it.
     EXPECT_FALSE(QFileInfo::exists(editor[1]));
     EXPECT_FALSE(QFileInfo::exists(wine[0]));

@@ -436,6 +436,52 @@ TEST_F(Dialogs, CancelHidesTheCopyButtonTheFrameDoesNot)
     EXPECT_FALSE(QFileInfo::exists(c("VELMARO/TOOL")));
 }
 
+TEST_F(Dialogs, EscapeIsCancelOrExitFromEveryControl)
+{
+    start();
+    // Each control in turn holds the focus when Escape is pressed: nothing is copied, and the
+    // copier's Cancel hides "Copy files" as its button does.
+    for (int i = 0;; ++i) {
+        bool more = false;
+        withKit([&](Form5& kit) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &kit; }, 2000));
+            const auto controls = kit.findChildren<QWidget*>();
+            std::vector<QWidget*> focusable;
+            for (QWidget* c : controls)
+                if (c->focusPolicy() & Qt::TabFocus && c->isVisible())
+                    focusable.push_back(c);
+            ASSERT_LT(size_t(i), focusable.size());
+            more = size_t(i) + 1 < focusable.size();
+            QWidget* control = focusable[size_t(i)];
+            control->setFocus(Qt::TabFocusReason);
+            SCOPED_TRACE(control->objectName().toStdString());
+            ASSERT_TRUE(control->hasFocus());
+            QTest::keyClick(control, Qt::Key_Escape);
+            EXPECT_FALSE(kit.isVisible());
+            EXPECT_EQ(kit.result(), QDialog::Rejected);
+        });
+        if (!more)
+            break;
+    }
+    EXPECT_FALSE(QFileInfo::exists(c("VELMARO/hexedit")));
+    for (QWidget* (*control)(Form6&) :
+         {+[](Form6& d) -> QWidget* { return d.ui.File1; }, +[](Form6& d) -> QWidget* { return d.ui.Text1; },
+          +[](Form6& d) -> QWidget* { return d.ui.Copyfiles; }}) {
+        withCopier(0, [&](Form6& copier) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &copier; }, 2000));
+            control(copier)->setFocus(Qt::TabFocusReason);
+            SCOPED_TRACE(control(copier)->objectName().toStdString());
+            ASSERT_TRUE(control(copier)->hasFocus());
+            QTest::keyClick(control(copier), Qt::Key_Escape);
+            EXPECT_FALSE(copier.isVisible());
+            EXPECT_EQ(copier.result(), Form6::Cancelled);
+        });
+        EXPECT_FALSE(f->ui.Command3D4->isVisible());
+    }
+    EXPECT_FALSE(QFileInfo::exists(c("VELMARO/TOOL")));
+    EXPECT_TRUE(prompts().isEmpty());
+}
+
 TEST_F(Dialogs, AnEmptyUtilityDirectoryStillMakesTheDirectory)
 {
     start();

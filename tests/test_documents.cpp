@@ -168,19 +168,25 @@ TEST_F(Documents, LooksFollowClicksAndFocus)
     expectLook(f->ui.Command3D2, false);
 }
 
-TEST_F(Documents, ClickingIntoTheDocumentBoxFirstDisablesNoOtherBox)
+TEST_F(Documents, AClickInTheDocumentBoxLeavesTheFocusWhereItWas)
 {
     start();
-    f->ui.FXLabel3->setText("Walkthrough");
-    QTest::mouseClick(f->ui.Text6->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-    QApplication::processEvents();
-    EXPECT_TRUE(f->ui.Text6->isEnabled());
-    EXPECT_TRUE(f->ui.Text6->viewport()->isEnabled());
-    EXPECT_TRUE(f->ui.Text6->verticalScrollBar()->isEnabled());
-    EXPECT_TRUE(f->ui.Text2->isEnabled());
-    EXPECT_TRUE(f->ui.Text1->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), f->ui.Command3D2);  // next in the tab order
-    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    f->ui.Command3D1->setFocus(Qt::MouseFocusReason);
+    f->ui.Command3D1->click();
+    for (QWidget* clicked :
+         {f->ui.Text6->viewport(), static_cast<QWidget*>(f->ui.Text6->verticalScrollBar())}) {
+        SCOPED_TRACE(clicked->objectName().toStdString());
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(8, 20));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), f->ui.Command3D1);
+        expectLook(f->ui.Command3D1, true);
+        EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+        EXPECT_TRUE(f->ui.Text6->isEnabled());
+        EXPECT_TRUE(f->ui.Text6->viewport()->isEnabled());
+        EXPECT_TRUE(f->ui.Text6->verticalScrollBar()->isEnabled());
+        EXPECT_TRUE(f->ui.Text2->isEnabled());
+        EXPECT_TRUE(f->ui.Text1->isEnabled());
+    }
 }
 
 TEST_F(Documents, ShiftTabIntoAHeadingBoxMovesTheFocusBack)

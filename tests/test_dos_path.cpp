@@ -190,6 +190,16 @@ TEST(DriveMapSources, SystemMapReadsTheUsersPlaces)
     EXPECT_EQ(m.root(u'E'), t + "/e");
     EXPECT_EQ(m.root(u'C'), t + "/home/.wine/drive_c");
     EXPECT_FALSE(m.root(u'D') == t + "/cd");
+
+    // A drive map of the program's own stands in for the one under XDG_CONFIG_HOME.
+    Environment own("TARVOLIN_DRIVES");
+    makeFile(t + "/own.conf", "F=" + QFile::encodeName(t) + "/f\n");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(t + "/xdg"));
+    qputenv("TARVOLIN_DRIVES", QFile::encodeName(t + "/own.conf"));
+    m = DriveMap::fromSystem();
+    EXPECT_EQ(m.root(u'F'), t + "/f");
+    EXPECT_NE(m.root(u'D'), t + "/cd");  // the drives.conf under XDG_CONFIG_HOME is not read
+    EXPECT_EQ(m.root(u'C'), t + "/home/.wine/drive_c");
 }
 
 // ---------------------------------------------------------------------------------------------

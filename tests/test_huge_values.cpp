@@ -132,7 +132,11 @@ TEST(HugeValues, EveryStepWorksOnTheWholeValueAndShowsOnlyItsStart)
         step("all games", [&] { f->ui.Allgame->trigger(); });
         EXPECT_EQ(Form1::entryTitle(f->ui.List1->item(0)), c.title);
         if (cdRootHuge) {
-            EXPECT_EQ(w.doubles.boxes.shown.size(), 3u);  // walkthrough, cheats, description
+            // The CD named once after start-up, its long folder shortened; then walkthrough,
+            // cheats, description.
+            ASSERT_EQ(w.doubles.boxes.shown.size(), 4u);
+            EXPECT_TRUE(w.doubles.boxes.shown[0].prompt.startsWith("The CD in drive D: cannot be read.\r\n"));
+            EXPECT_LT(w.doubles.boxes.shown[0].prompt.size(), 1000);
         } else {
             EXPECT_TRUE(w.doubles.boxes.shown.empty());
         }

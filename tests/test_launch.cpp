@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -177,6 +178,7 @@ TEST(VideoForWindows, YesStartsTheInstallerNoDoesNothing)
 TEST(VideoForWindows, AnInstallerThatCannotStartNamesThePathTried)
 {
     MainWindow w;
+    ASSERT_TRUE(QDir().mkpath(w.disk.cd("Disc One")));
     Form1& f = startWindow(w, "\"D:\\Disc One\\\"\r\nC:\\VELMARO\\\r\n");
     w.doubles.programs.succeed = false;
     item(f, "vfw11e")->trigger();
@@ -224,6 +226,47 @@ TEST(Catalog, ACatalogThatCannotStartGivesFiveLinesWithTheDefaultPointer)
     expectBox(w.doubles.boxes.shown[1], kCatalogProblem, 0, "Tarvolin CD '96");
     EXPECT_EQ(pointerAtBox[1], platform::Pointer::Default);
     EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
+}
+
+TEST(LateFailure, AStartThatFailsOnceUnderWayGivesTheItemsFailureMessage)
+{
+    const struct {
+        const char* item;
+        QString failure;
+    } cases[] = {
+        {"troubleshoting", kHelpMissing},
+        {"hexhelp", kHexMissing},
+        {"vfw11e", QStringLiteral("Cannot start the Video For Windows installer\r\nD:\\vfw11e\\setup.exe")},
+        {"view_cat", kCatalogProblem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        MainWindow w;
+        w.disk.writeCdFile("help.txt", "Some help\r\n");
+        w.disk.writeCdFile("hexread.txt", "Hex help\r\n");
+        Form1& f = startWindow(w);
+        item(f, c.item)->trigger();
+        ASSERT_EQ(started(w).size(), 1u);
+        const std::size_t questions = w.doubles.boxes.shown.size();
+        EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
+        w.doubles.programs.failLater(0);
+        ASSERT_EQ(w.doubles.boxes.shown.size(), questions + 1);
+        expectBox(w.doubles.boxes.shown.back(), c.failure, 0, "Tarvolin CD '96");
+        EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
+    }
+}
+
+TEST(LateFailure, AFailureThatComesAfterTheWindowHasGoneShowsNothing)
+{
+    MainWindow w;
+    w.disk.writeCdFile("help.txt", "Some help\r\n");
+    Form1& f = startWindow(w);
+    item(f, "troubleshoting")->trigger();
+    ASSERT_EQ(started(w).size(), 1u);
+    EXPECT_EQ(started(w)[0].context, &f);
+    w.form.reset();
+    w.doubles.programs.failLater(0);
+    EXPECT_TRUE(w.doubles.boxes.shown.empty());
 }
 
 // Presses Enter in the real message box once it is up; a box that Enter does not close is

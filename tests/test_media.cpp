@@ -2,7 +2,9 @@
 // other shapes, and on names that are no sound at all. With no sound device (CI) nothing
 // plays and nothing is shown; with one the sample plays.
 #include "files/dos_path.h"
+#include "files/program_files.h"
 #include "platform/media.h"
+#include "platform/media_qt.h"
 #include "support/fixtures.h"
 #include "support/main_harness.h"
 
@@ -10,6 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -183,6 +187,24 @@ TEST(MediaAtStartUp, TheRealInterpreterPlaysTheIntroAndStartUpGoesOn)
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(w.entries(), QStringList{"Velma's Revenge"});
     }
+}
+
+TEST(ProgramFiles, TheSoundModuleIsFoundBesideTheProgramInTheBuildTree)
+{
+    // The tests live beside the program in the build tree, and so does the module.
+    const QString module = platform::soundModulePath();
+    ASSERT_FALSE(module.isEmpty());
+    EXPECT_EQ(QFileInfo(module).absolutePath(), QCoreApplication::applicationDirPath());
+    QLibrary library(module);
+    EXPECT_TRUE(library.load()) << library.errorString().toStdString();
+
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    ASSERT_TRUE(writeFile(bin + "/libtool.so", "module"));
+    QDir().mkpath(bin + "/libtool.so.d");
+    EXPECT_EQ(files::programFilePath("libtool.so", bin), bin + "/libtool.so");
+    EXPECT_EQ(files::programFilePath("missing.so", bin), "");
+    EXPECT_EQ(files::programFilePath("libtool.so.d", bin), "");  // a directory is no program file
 }
 
 } // namespace

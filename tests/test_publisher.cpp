@@ -242,6 +242,17 @@ TEST_F(Publisher, HiddenOnCancelOnDeactivationAndWhenTheMainWindowIsActivated)
     picker->ui.Command1->click();
     EXPECT_FALSE(picker->isVisible());
 
+    // Escape is Cancel, wherever the picker's focus stands.
+    for (QWidget* control :
+         {static_cast<QWidget*>(picker->ui.List2), static_cast<QWidget*>(picker->ui.Command1)}) {
+        open();
+        ASSERT_TRUE(picker->isVisible());
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Escape);
+        EXPECT_FALSE(picker->isVisible()) << control->objectName().toStdString();
+        EXPECT_EQ(w.entries(), games);
+    }
+
     open();
     ASSERT_TRUE(picker->isVisible());
     QEvent deactivate(QEvent::WindowDeactivate);

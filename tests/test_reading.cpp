@@ -6,13 +6,17 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -245,6 +249,149 @@ TEST_F(Reading, CtrlMSwitchesToTheFixedFaceKeepingTheSize)
     EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 11);
 }
 
+TEST_F(Reading, CtrlKeysScrollTheTextWhereverTheFocusStands)
+{
+    start();
+    const QScrollBar* bar = f->ui.Text6->verticalScrollBar();
+    const int page = bar->pageStep();
+    ASSERT_GT(bar->maximum(), 3 * page);
+    for (QWidget* holder : {static_cast<QWidget*>(f->ui.List1), static_cast<QWidget*>(f->ui.Command3D1)}) {
+        SCOPED_TRACE(holder->objectName().toStdString());
+        holder->setEnabled(true);
+        holder->setFocus(Qt::TabFocusReason);
+        const int row = f->ui.List1->currentRow();
+        const struct {
+            Qt::Key key;
+            int value;
+        } steps[] = {
+            {Qt::Key_PageDown, page}, {Qt::Key_PageDown, 2 * page}, {Qt::Key_Down, 2 * page + 1},
+            {Qt::Key_Up, 2 * page},   {Qt::Key_PageUp, page},       {Qt::Key_End, bar->maximum()},
+            {Qt::Key_Home, 0},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(QApplication::focusWidget(), step.key, Qt::ControlModifier);
+            EXPECT_EQ(bar->value(), step.value) << QKeySequence(step.key).toString().toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), holder);
+        EXPECT_EQ(f->ui.List1->currentRow(), row) << "the list did not move";
+        // The plain keys are still the focused control's own.
+        if (holder == f->ui.List1) {
+            QTest::keyClick(holder, Qt::Key_Down);
+            EXPECT_EQ(f->ui.List1->currentRow(), row + 1);
+            EXPECT_EQ(bar->value(), 0);
+            f->ui.List1->setCurrentRow(row);
+        }
+    }
+}
+
+TEST_F(Reading, TextSelectedWithTheMouseIsCopiedAsShownAndTheFocusStays)
+{
+    start();
+    DocumentView* view = f->ui.Text6;
+    QWidget* area = view->viewport();
+    f->ui.List1->setFocus(Qt::TabFocusReason);
+    f->ui.FXLabel3->setText("Walkthrough");
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    // The text starts with a line break: row 0 is empty, "Line 0" is row 1, and so on.
+    const auto at = [&](qsizetype offset) { return view->characterRect(offset).center(); };
+    const qsizetype line1 = f->text6().indexOf("Line 1");
+    const qsizetype line3 = f->text6().indexOf("Line 3");
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(view)->textInterface();
+
+    // A drag from the start of "Line 1" to the middle of "Line 3".
+    QTest::mousePress(area, Qt::LeftButton, {},
+                      at(line1) - QPoint(view->characterRect(line1).width() / 2 - 1, 0));
+    QTest::mouseMove(area, at(line3 + 3));
+    QTest::mouseRelease(area, Qt::LeftButton, {},
+                        at(line3 + 3) - QPoint(view->characterRect(line3 + 3).width() / 2 - 1, 0));
+    EXPECT_EQ(view->selectedText(), "Line 1\nLine 2\nLin");
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(text->text(start, end), "Line 1\nLine 2\nLin") << "the screen reader's selection";
+    QTest::keyClick(f->ui.List1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "Line 1\nLine 2\nLin");
+
+    // Shift+click extends it; a double click takes a word; a plain click clears it.
+    const qsizetype line5 = f->text6().indexOf("Line 5");
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier,
+                      at(line5 + 5) + QPoint(view->characterRect(line5 + 5).width() / 2, 0));
+    EXPECT_EQ(view->selectedText(), "Line 1\nLine 2\nLine 3\nLine 4\nLine 5");
+    QTest::mouseDClick(area, Qt::LeftButton, {}, at(line5 + 1));
+    EXPECT_EQ(view->selectedText(), "Line");
+    QTest::mouseClick(area, Qt::LeftButton, {}, at(line5 + 1));
+    EXPECT_EQ(view->selectionLength(), 0);
+
+    // Held past the bottom edge, the drag scrolls on and the selection grows with it.
+    QTest::mousePress(area, Qt::LeftButton, {}, at(line1));
+    QTest::mouseMove(area, QPoint(20, area->height() + 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->value() >= 3; }, 2000));
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(20, area->height() + 10));
+    const int scrolled = view->verticalScrollBar()->value();
+    QTest::qWait(120);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled) << "it stops with the button";
+    EXPECT_GT(view->lineAt(view->selectionStart() + view->selectionLength()), view->lineAt(line1) + 3);
+    view->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(area, Qt::LeftButton, {}, at(line1));
+    ASSERT_EQ(view->selectionLength(), 0);
+
+    // With nothing selected Ctrl+C is the focused control's: the list copies its entry.
+    QTest::keyClick(f->ui.List1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "Long Guide");
+
+    // Select All from the keyboard, then Copy: the whole text, one '\n' per line end.
+    QTest::keyClick(f->ui.List1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f->ui.List1, Qt::Key_C, Qt::ControlModifier);
+    QString shown = f->text6();
+    shown.replace("\r\n", "\n");
+    EXPECT_EQ(clipboard->text(), shown);
+    EXPECT_TRUE(f->ui.List1->hasFocus());
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    EXPECT_EQ(f->ui.List1->currentRow(), 0);
+}
+
+TEST_F(Reading, TheDocumentsContextMenuOffersTheReadingKeys)
+{
+    start();
+    f->ui.Command3D1->setEnabled(true);
+    f->ui.Command3D1->setFocus(Qt::TabFocusReason);
+    QWidget* area = f->ui.Text6->viewport();
+    QMenu* menu = nullptr;
+    const auto openMenu = [&] {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(30, 30), area->mapToGlobal(QPoint(30, 30)));
+        QTimer::singleShot(0, [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QStringList items;
+            for (QAction* a : menu->actions())
+                items << (a->isSeparator()
+                              ? QStringLiteral("-")
+                              : a->text() + u'\t' + a->shortcut().toString(QKeySequence::NativeText));
+            EXPECT_EQ(items, QStringList({"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
+                                          "-", "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-",
+                                          "&Normal Size\tCtrl+0", "Fi&xed-Width Face\tCtrl+M"}));
+            EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "nothing is selected to copy";
+            EXPECT_TRUE(menu->actions().back()->isCheckable());
+            // Chosen with the mouse, as a reader would.
+            QAction* larger = menu->actions()[5];
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(larger).center());
+        });
+        QApplication::sendEvent(area, &e);
+    };
+    openMenu();
+    ASSERT_NE(menu, nullptr) << "no menu came up";
+    EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 11);
+    // The window's focus stayed on the button (the offscreen platform leaves no window active
+    // once a popup closes: the window is made active again, as a desktop does).
+    EXPECT_EQ(f->focusWidget(), f->ui.Command3D1);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f, 1000));
+    EXPECT_EQ(QApplication::focusWidget(), f->ui.Command3D1);
+    QTest::keyClick(f->ui.Command3D1, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(f->readingActions().fixedFace->isChecked());
+}
+
 TEST(ReadingSettings, KeptBetweenRunsAndWrittenOnlyOnAChange)
 {
     const QString path = files::SettingsFile::defaultPath();
@@ -297,6 +444,180 @@ TEST(ReadingSettings, ADamagedOrForeignFileMeansTheDeclaredLook)
     }
     QFile::remove(path);
     QDir().rmdir(path);
+}
+
+// ---- reopening each document where the reader left it --------------------------------------
+
+QByteArray lines(const char* what, int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += what + QByteArray(" line ") + QByteArray::number(i) + "\r\n";
+    return out;
+}
+
+struct Resume : ::testing::Test {
+    MainWindow w;
+    Form1* f = nullptr;
+    void SetUp() override
+    {
+        QFile::remove(files::SettingsFile::defaultPath());
+        w.disk.writeConfig();
+        w.disk.writeCatalogue({
+            Game{.title = "First", .overview = "one", .walkthru = "w1", .cheats = "c1", .utilities = "tool"},
+            Game{.title = "Second", .overview = "two", .walkthru = "w2"},
+        });
+        w.disk.writeCdFile("overview/one.txt", lines("overview", 200));
+        w.disk.writeCdFile("overview/two.txt", lines("second", 200));
+        w.disk.writeCdFile("walkthru/w1.txt", lines("walkthrough", 400));
+        w.disk.writeCdFile("walkthru/w2.txt", lines("other", 400));
+        w.disk.writeCdFile("cheat/c1.txt", lines("cheat", 300));
+        w.disk.writeCdFile("utility/tool/velma.txt", lines("tool", 300));
+    }
+    void TearDown() override { QFile::remove(files::SettingsFile::defaultPath()); }
+    // A new run of the program on the same CD.
+    void restart()
+    {
+        if (w.form)
+            w.form->close();
+        f = &w.start();
+    }
+    int top() const { return f->ui.Text6->firstVisibleLine(); }
+    void scrollTo(int line) { f->ui.Text6->verticalScrollBar()->setValue(line); }
+    void choose(int row)
+    {
+        QListWidget* list = f->ui.List1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+};
+
+TEST_F(Resume, EachDocumentReopensWhereItWasLeftInThisRunAndTheNext)
+{
+    restart();
+    ASSERT_EQ(top(), 0);
+    scrollTo(40); // the first overview
+    f->ui.Command3D1->click(); // its walkthrough
+    EXPECT_EQ(top(), 0);
+    scrollTo(150);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 0);
+    scrollTo(77);
+    f->ui.Command3D3->click(); // the utility text, under its header
+    scrollTo(90);
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 150);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 77);
+    choose(1);
+    EXPECT_EQ(top(), 0) << "another game's overview opens at its top";
+    scrollTo(12);
+    choose(0);
+    EXPECT_EQ(top(), 40);
+    scrollTo(0); // left at the top: nothing to keep
+    f->ui.Command3D3->click();
+    EXPECT_EQ(top(), 90);
+
+    restart();
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "First");
+    EXPECT_EQ(top(), 0) << "start-up shows the first overview at its top";
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 150);
+    f->ui.Command3D3->click();
+    EXPECT_EQ(top(), 90);
+    choose(1);
+    EXPECT_EQ(top(), 12);
+    choose(0);
+    EXPECT_EQ(top(), 0);
+    EXPECT_FALSE(
+        files::SettingsFile::load(files::SettingsFile::defaultPath()).value("Places/D:\\OVERVIEW\\ONE.TXT"))
+        << "a document left at its top keeps no place";
+}
+
+TEST_F(Resume, AChangedFileOpensAtTheTop)
+{
+    restart();
+    f->ui.Command3D1->click();
+    scrollTo(150);
+    f->ui.Command3D2->click();
+    scrollTo(80);
+    choose(1);
+    // Another size; the same size at another time.
+    w.disk.writeCdFile("walkthru/w1.txt", lines("walkthrough", 401));
+    QFile cheats(w.disk.cd("cheat/c1.txt"));
+    ASSERT_TRUE(cheats.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cheats.setFileTime(cheats.fileTime(QFileDevice::FileModificationTime).addSecs(60),
+                                   QFileDevice::FileModificationTime));
+    cheats.close();
+    choose(0);
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 0);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 0);
+}
+
+TEST_F(Resume, AThousandPlacesAtMostTheOldestDroppedAndDamagedEntriesIgnored)
+{
+    const QString path = files::SettingsFile::defaultPath();
+    // What another run left: a thousand places (the first the oldest) and entries that do not
+    // read as places, one of them for this walkthrough.
+    QByteArray kept = "[Places]\n";
+    for (int i = 0; i < 1000; ++i)
+        kept += "D:\\WALKTHRU\\OLD" + QByteArray::number(i) + ".TXT=5 100 100 " +
+                QByteArray::number(1000 + i) + "\n";
+    const char* damaged[] = {"12", "12 1 2", "-1 5 5 5", "x y z w", "1 2 3 4 5", ""};
+    for (const char* d : damaged)
+        kept += QByteArray("D:\\CHEAT\\C1.TXT=") + d + "\n";
+    kept += "D:\\WALKTHRU\\W1.TXT=40 7 7\n";
+    kept += "[Text6]\npointSize=14\n";
+    testing_support::writeFile(path, kept);
+
+    restart();
+    EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 0) << "a damaged entry is no place";
+    scrollTo(60);
+    f->ui.Command3D2->click();
+    EXPECT_EQ(top(), 0);
+
+    const auto settings = files::SettingsFile::load(path);
+    const auto places = settings.group("Places");
+    EXPECT_EQ(places.size(), 1001u) << "a thousand places and the damaged entry, left as it was";
+    EXPECT_EQ(settings.value("Places/D:\\CHEAT\\C1.TXT"), "");
+    EXPECT_FALSE(settings.value("Places/D:\\WALKTHRU\\OLD0.TXT")) << "the oldest went";
+    EXPECT_TRUE(settings.value("Places/D:\\WALKTHRU\\OLD1.TXT"));
+    EXPECT_TRUE(settings.value("Places/D:\\WALKTHRU\\W1.TXT"));
+    EXPECT_EQ(settings.value("Text6/pointSize"), "14");
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 60);
+}
+
+TEST_F(Resume, TwoRunsAtOnceKeepEachOthersChanges)
+{
+    // Both start from the same file; each saves only what it changed.
+    restart();
+    Form1 other;
+    for (int i = 0; i < 3; ++i) // 9.75, 11, 12, 14
+        QTest::keyClick(f, Qt::Key_Plus, Qt::ControlModifier);
+    ASSERT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
+    f->ui.Command3D1->click();
+    scrollTo(150);
+    f->ui.Command3D2->click(); // this run's place, saved as it leaves the walkthrough
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 1000));
+    QTest::keyClick(&other, Qt::Key_M, Qt::ControlModifier);
+    other.setText6("nothing of the CD");
+    other.close();
+
+    const auto settings = files::SettingsFile::load(files::SettingsFile::defaultPath());
+    EXPECT_EQ(settings.value("Text6/pointSize"), "14");
+    EXPECT_EQ(settings.value("Text6/fixedWidth"), "true");
+    restart();
+    EXPECT_DOUBLE_EQ(f->ui.Text6->font().pointSizeF(), 14);
+    EXPECT_TRUE(f->fixedFace());
+    f->ui.Command3D1->click();
+    EXPECT_EQ(top(), 150);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
-#include "support/main_harness.h"
 #include "catalogue/data_control.h"
+#include "support/main_harness.h"
+#include "support/modal_dialog.h"
 #include "ui/ss_command.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -183,6 +187,121 @@ TEST_F(RecordView, MouseClickOnTheListFocusesFirstThenShowsTheGame)
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
     EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+}
+
+TEST_F(RecordView, FocusThatComesBackToTheListIsNoNewGain)
+{
+    select("Three Lines");
+    QListWidget* list = f->ui.List1;
+    list->setFocus(Qt::TabFocusReason);
+    // Pressed as a screen reader presses it: the focus stays in the list.
+    f->ui.Command3D1->click();
+    ASSERT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    ASSERT_TRUE(list->hasFocus());
+    const auto activateAgain = [this] {
+        f->activateWindow();
+        (void)QTest::qWaitForWindowActive(f, 1000);
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } returns[] = {
+        {"a menu pops up and closes",
+         [&] {
+             f->ui.List->popup(f->mapToGlobal(QPoint(40, 40)));
+             QApplication::processEvents();
+             f->ui.List->close();
+         }},
+        {"menu mode by Alt, left with Escape",
+         [&] {
+             QTest::keyClick(list, Qt::Key_Alt);
+             QApplication::processEvents();
+             ASSERT_EQ(QApplication::focusWidget(), f->menuBar());
+             QTest::keyClick(f->menuBar(), Qt::Key_Escape);
+         }},
+        {"another window becomes active and closes",
+         [&] {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             (void)QTest::qWaitForWindowActive(&other, 1000);
+             other.close();
+             activateAgain();
+         }},
+        {"a modal dialog closes",
+         [&] {
+             QDialog dialog(f);
+             testing_support::whileOpen<QDialog>([&] { return &dialog; }, [](QDialog& d) { d.reject(); },
+                                                 [&] { dialog.exec(); });
+             activateAgain();
+         }},
+    };
+    for (const auto& r : returns) {
+        SCOPED_TRACE(r.what);
+        r.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    }
+    // A key the list does not move by leaves it so; the first one that shows another game in
+    // it is the user taking the list, and the heading follows that game.
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Walkthrough");
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+    QTest::keyClick(list, Qt::Key_Up);
+
+    // The user moving the focus into the list is a gain: Tab, Shift+Tab and a click.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } gains[] = {
+        {"Shift+Tab back from the next button",
+         [&] {
+             QTest::keyClick(list, Qt::Key_Tab);
+             ASSERT_EQ(QApplication::focusWidget(), f->ui.Command3D2);
+             QTest::keyClick(f->ui.Command3D2, Qt::Key_Tab, Qt::ShiftModifier);
+         }},
+        {"a click from the button",
+         [&] {
+             f->ui.Command3D1->setFocus(Qt::TabFocusReason);
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                               list->visualItemRect(list->item(1)).center());
+         }},
+    };
+    for (const auto& g : gains) {
+        SCOPED_TRACE(g.what);
+        f->ui.FXLabel3->setText("Walkthrough");
+        g.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
+    }
+}
+
+TEST_F(RecordView, TheHeadingStaysOverTheUtilityTextWhenTheCopierCloses)
+{
+    select("Three Lines");
+    f->ui.Command3D3->click();
+    ASSERT_TRUE(f->ui.Command3D4->isVisible());
+    f->ui.Command3D4->setFocus(Qt::TabFocusReason);
+    testing_support::whileOpen<Form6>([this] { return f->utilityCopier(); },
+                                      [](Form6& copier) { copier.ui.Command1->click(); },
+                                      [this] { f->ui.Command3D4->click(); });
+    f->activateWindow();
+    (void)QTest::qWaitForWindowActive(f, 1000);
+    QApplication::processEvents();
+    // The hidden button's focus went on to the list, which the user did not move it to.
+    EXPECT_FALSE(f->ui.Command3D4->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f->ui.List1);
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Utility");
+    // A click on another game in the list shows its overview under "Overview".
+    QListWidget* list = f->ui.List1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
+    EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
 }
 
 } // namespace

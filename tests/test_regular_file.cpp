@@ -117,7 +117,10 @@ TEST(NonRegularFiles, OverviewDocumentAndConfigurationFailAtOnceOrReadToTheEnd)
                 const auto expected = common::readConfigValues(buffer);
                 ASSERT_TRUE(expected.cdRoot);
                 EXPECT_EQ(common::CdRoot, common::rtrim(*expected.cdRoot));
-                EXPECT_EQ(w.doubles.boxes.shown.size(), expected.installDir ? 0u : 1u);
+                // Read to its end: two values make a configuration whose CD is not there.
+                ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+                EXPECT_TRUE(w.doubles.boxes.shown[0].prompt.startsWith(
+                    expected.installDir ? "The CD in " : "Unable to locate the file\r\n"));
             } else {
                 EXPECT_TRUE(common::CdRoot.isEmpty());
                 EXPECT_TRUE(common::InstallDir.isEmpty());

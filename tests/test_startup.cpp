@@ -1,5 +1,6 @@
 #include "support/main_harness.h"
 #include "catalogue/data_control.h"
+#include "support/cd_image.h"
 
 #include <QAction>
 #include <QDir>
@@ -108,6 +109,74 @@ TEST(StartUp, WithoutConfigurationOneBoxThenAnEmptyWindow)
     EXPECT_EQ(f.ui.FXLabel3->text(), "Overview");
     EXPECT_EQ(f.ui.Text1->toPlainText(), "Text1");
     EXPECT_TRUE(f.text6().isEmpty());
+}
+
+TEST(StartUp, ACdThatCannotBeReadIsNamedOnceAfterTheWindowIsShown)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    enum class Drive { AsInstalled, Unmapped, Gone, Truncated, NoImage };
+    const struct {
+        const char* name;
+        QByteArray config;
+        Drive drive;
+        QString why;  // the second line; %1 the scratch folder beside the CD
+    } cases[] = {
+        {"an unmapped drive", "E:\\\r\nC:\\VELMARO\\\r\n", Drive::AsInstalled,
+         "No folder or CD image is set up as drive E:."},
+        {"a drive whose folder is gone", "D:\\\r\nC:\\VELMARO\\\r\n", Drive::Gone,
+         "The folder D:\\ (%1/gone) does not exist."},
+        {"a CD root that is not on the CD", "D:\\TARVOLIN\\\r\nC:\\VELMARO\\\r\n", Drive::AsInstalled,
+         "The folder D:\\TARVOLIN\\ (%1/cd/TARVOLIN) does not exist."},
+        {"a truncated image", "D:\\\r\nC:\\VELMARO\\\r\n", Drive::Truncated,
+         "Its image %1/cd.iso is truncated."},
+        {"a file that is no image", "D:\\\r\nC:\\VELMARO\\\r\n", Drive::NoImage,
+         "Its image %1/cd.iso is no ISO 9660 image."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow w;
+        w.disk.writeConfig(c.config);
+        w.disk.writeCatalogue(threeGames());
+        w.disk.writeCdFile("overview/velma.txt", "First line\r\n");
+        const QString beside = QDir::cleanPath(w.disk.cd(".."));
+        files::DriveMap map = files::driveMap();
+        if (c.drive == Drive::Gone) {
+            map.set(u'D', beside + "/gone");
+        } else if (c.drive == Drive::Truncated) {
+            QString log;
+            ASSERT_TRUE(testing_support::makeImage(w.disk.cd(), beside + "/cd.iso", testing_support::ImageKind::Joliet, &log))
+                << log.toStdString();
+            QFile image(beside + "/cd.iso");
+            ASSERT_TRUE(image.resize(18 * 2048));
+            map.setImage(u'D', beside + "/cd.iso");
+        } else if (c.drive == Drive::NoImage) {
+            ASSERT_TRUE(testing_support::writeFile(beside + "/cd.iso", QByteArray(40 * 2048, 'x')));
+            map.setImage(u'D', beside + "/cd.iso");
+        }
+        files::setDriveMap(map);
+        bool windowShown = false;
+        w.doubles.boxes.onShow = [&](const testing_doubles::ShownBox&) { windowShown = w.form && w.form->isVisible(); };
+        Form1& f = w.start();
+        ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+        const QChar letter = QChar::fromLatin1(c.config[0]);
+        EXPECT_EQ(w.doubles.boxes.shown[0].prompt,
+                  QString("The CD in drive %1: cannot be read.\r\n").arg(letter) + QString(c.why).arg(beside));
+        EXPECT_EQ(w.doubles.boxes.shown[0].type, 0);
+        EXPECT_EQ(w.doubles.boxes.shown[0].title, "Tarvolin CD '96");
+        EXPECT_TRUE(windowShown);
+        // The CD's own texts say the rest, as they always have.
+        EXPECT_EQ(f.text6(), "\r\nSorry, no overview available.");
+        QApplication::processEvents();
+        EXPECT_EQ(w.doubles.boxes.shown.size(), 1u);
+    }
+
+    // A configuration that failed says only that, whatever drive its one value names.
+    MainWindow w;
+    w.disk.writeConfig("E:\\\r\n");
+    w.start();
+    ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+    EXPECT_TRUE(w.doubles.boxes.shown[0].prompt.startsWith("Unable to locate the file\r\n"));
 }
 
 TEST(StartUp, UnreadableCatalogueGivesAnEmptyListAndNoMessage)

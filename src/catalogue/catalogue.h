@@ -23,8 +23,8 @@ enum class CatalogueFormat { None, Sqlite, Jet3, Jet4 };
 // By content, never by name. None for anything but a regular file, and for a missing, empty,
 // cut or unknown one.
 CatalogueFormat detectCatalogueFormat(const QString& hostPath);
-// The same for a file already open (read from its start).
-CatalogueFormat detectCatalogueFormat(QFile& file);
+// The same for a file already open (read from its start), on disk or inside a CD image.
+CatalogueFormat detectCatalogueFormat(QIODevice& file);
 
 // The materialised result of a record source: rows in the engine's order, values as UTF-8.
 // All cells of a part sit in one buffer with one offset each, so 100,000 rows of a dozen short

@@ -54,7 +54,7 @@ CatalogueFormat jetFormat(const unsigned char* h, qint64 size)
 
 } // namespace
 
-CatalogueFormat detectCatalogueFormat(QFile& file)
+CatalogueFormat detectCatalogueFormat(QIODevice& file)
 {
     const qint64 size = file.size();
     if (!file.seek(0))

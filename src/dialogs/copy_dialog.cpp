@@ -5,7 +5,6 @@
 #include "platform/screen.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QLineEdit>
 
 namespace {
@@ -68,28 +67,7 @@ void CopyToDestination(const CopyDialog& dialog)
         dialog.closeAfterCopy();
 }
 
-CentreOnActivation::CentreOnActivation(QDialog* dialog) : QObject(dialog), m_dialog(dialog)
+CentreOnActivation::CentreOnActivation(QDialog* dialog)
+    : PlaceWhenShown(dialog, platform::centredOnScreen)
 {
-    dialog->installEventFilter(this);
-}
-
-void CentreOnActivation::centre()
-{
-    m_dialog->move(platform::centredOnScreen(m_dialog->frameGeometry().size()));
-}
-
-bool CentreOnActivation::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == m_dialog) {
-        // Placed before it maps, so it does not appear elsewhere first; again once active,
-        // when the window manager's frame is known.
-        if (e->type() == QEvent::Show) {
-            m_pending = true;
-            centre();
-        } else if (e->type() == QEvent::WindowActivate && m_pending) {
-            m_pending = false;
-            centre();
-        }
-    }
-    return QObject::eventFilter(watched, e);
 }

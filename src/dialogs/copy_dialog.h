@@ -2,6 +2,7 @@
 // What the two copy dialogs share: the copy itself with its messages, and centring on
 // activation.
 #include "common/destination.h"
+#include "ui/window_setup.h"
 
 #include <QObject>
 #include <QString>
@@ -30,15 +31,7 @@ QString copyFailureMessage(const QString& path, const QStringList& failed);
 QString directoryFailureMessage(const QString& path);
 
 // Moves a dialog to the centre of the screen each time it is shown and first becomes active.
-class CentreOnActivation : public QObject {
+class CentreOnActivation : public window_setup::PlaceWhenShown {
 public:
     explicit CentreOnActivation(QDialog* dialog);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
-    void centre();
-    QDialog* m_dialog;
-    bool m_pending = false;
 };

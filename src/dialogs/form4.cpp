@@ -1,5 +1,6 @@
 #include "dialogs/form4.h"
 
+#include "dialogs/escape_clicks.h"
 #include "platform/screen.h"
 
 #include <QEvent>
@@ -15,6 +16,7 @@ Form4::Form4(QWidget* parent) : Form4Window(parent)
     // The keyboard's way to the double click, for those who work without a mouse.
     ui.List2->installEventFilter(this);
     connect(ui.Command1, &QPushButton::clicked, this, &QWidget::hide);
+    escapeClicks(this, ui.Command1);
     connect(ui.List2, &QListWidget::itemDoubleClicked, this, &Form4::List2_DblClick);
 }
 
@@ -67,7 +69,7 @@ void Form4::placeOnScreen()
     // Left of and above the centre: a quarter of the free width, a third of the free height.
     const QSize screen = platform::screen().size();
     const QSize outer = frameGeometry().size();
-    move((screen.width() - outer.width()) / 4, (screen.height() - outer.height()) / 3);
+    move(platform::keptOnScreen({(screen.width() - outer.width()) / 4, (screen.height() - outer.height()) / 3}, outer));
 }
 
 void Form4::List2_DblClick(QListWidgetItem* entry)

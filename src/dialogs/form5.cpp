@@ -3,6 +3,7 @@
 #include "common/app_values.h"
 #include "common/contracts.h"
 #include "dialogs/copy_dialog.h"
+#include "dialogs/escape_clicks.h"
 #include "files/dos_path.h"
 #include "files/file_access.h"
 #include "files/file_copy.h"
@@ -96,6 +97,7 @@ Form5::Form5(QWidget* parent) : Form5Window(parent)
     connect(ui.Dir1, &QListWidget::itemDoubleClicked, this, &Form5::openDirectoryEntry);
     connect(ui.Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
     connect(ui.Command4, &QPushButton::clicked, this, &QDialog::reject);
+    escapeClicks(this, ui.Command4);
     Form_Load();
 }
 

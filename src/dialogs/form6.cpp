@@ -3,9 +3,10 @@
 #include "common/app_values.h"
 #include "common/contracts.h"
 #include "dialogs/copy_dialog.h"
+#include "dialogs/escape_clicks.h"
 #include "files/dos_path.h"
-#include "files/file_copy.h"
 #include "files/file_access.h"
+#include "files/file_copy.h"
 
 #include <QDir>
 #include <QLabel>
@@ -23,6 +24,7 @@ Form6::Form6(QWidget* parent) : Form6Window(parent)
     ui.Label1->setBuddy(ui.File1);
     connect(ui.Copyfiles, &QPushButton::clicked, this, &Form6::Copyfiles_Click);
     connect(ui.Command1, &QPushButton::clicked, this, [this] { done(Cancelled); });
+    escapeClicks(this, ui.Command1);
 }
 
 void Form6::setFileListPath(const QString& path)

@@ -275,10 +275,16 @@ DriveMap DriveMap::fromSystem()
     return m;
 #else
     Sources s;
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
+    // A launcher that lays out a CD of its own (the sample, the build tree) names its drive map
+    // here, in place of the user's, and leaves XDG_CONFIG_HOME to the programs we start, such
+    // as the editor xdg-open picks.
+    s.drivesConf = qEnvironmentVariable("TARVOLIN_DRIVES");
+    if (s.drivesConf.isEmpty()) {
+        QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        if (config.isEmpty() || !QDir::isAbsolutePath(config))
+            config = QDir::homePath() + QStringLiteral("/.config");
+        s.drivesConf = config + QStringLiteral("/tarvolin/drives.conf");
+    }
     QString prefix = qEnvironmentVariable("WINEPREFIX");
     if (prefix.isEmpty())
         prefix = QDir::homePath() + QStringLiteral("/.wine");
@@ -302,6 +308,7 @@ void DriveMap::set(QChar letter, const QString& hostRoot)
     if (!isDriveLetter(letter))
         return;
     m_images.erase(letter.toUpper());
+    m_imageFailures.erase(letter.toUpper());
     if (hostRoot.isEmpty())
         m_roots.erase(letter.toUpper());
     else
@@ -321,7 +328,17 @@ bool DriveMap::setImage(QChar letter, const QString& imageFile)
                      char(upper.unicode()), QFile::encodeName(file).constData(), why.toUtf8().constData());
     m_roots[upper] = file;
     m_images[upper] = image;
+    if (image)
+        m_imageFailures.erase(upper);
+    else
+        m_imageFailures[upper] = why;
     return image != nullptr;
+}
+
+QString DriveMap::imageFailure(QChar letter) const
+{
+    const auto it = m_imageFailures.find(letter.toUpper());
+    return it == m_imageFailures.end() ? QString() : it->second;
 }
 
 bool DriveMap::isImage(QChar letter) const { return m_images.count(letter.toUpper()) != 0; }

@@ -11,7 +11,8 @@ class IsoImage;
 // Which host directory each DOS drive letter stands for (upper-case letters).
 class DriveMap {
 public:
-    // The user's drives.conf, the Wine prefix's dosdevices, mounted CD file systems.
+    // The user's drives.conf (the file $TARVOLIN_DRIVES names, else the one under
+    // $XDG_CONFIG_HOME/tarvolin/), the Wine prefix's dosdevices, mounted CD file systems.
     // On Windows every existing drive stands for itself.
     static DriveMap fromSystem();
     struct Sources {
@@ -41,10 +42,13 @@ public:
     bool isImage(QChar letter) const;  // the letter names an image file, readable or not
     // Null unless the letter is an image drive whose image could be read.
     std::shared_ptr<const IsoImage> image(QChar letter) const;
+    // What is wrong with an image drive's image ("is truncated"); "" for any other letter.
+    QString imageFailure(QChar letter) const;
 
 private:
     std::map<QChar, QString> m_roots;
     std::map<QChar, std::shared_ptr<const IsoImage>> m_images;  // null: an unreadable image
+    std::map<QChar, QString> m_imageFailures;
 };
 
 // The map the whole program uses; built from the system on first use.

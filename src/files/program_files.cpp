@@ -6,15 +6,25 @@
 
 namespace files {
 
-QString programFilePath(const QString& name)
+QString programFilePath(const QString& fileName)
 {
     if (!QCoreApplication::instance())
         return QString();
-    const QDir here(QCoreApplication::applicationDirPath());
-    const QString beside = here.filePath(name);
-    if (QFileInfo::exists(beside))
-        return beside;
-    return QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + name));
+    return programFilePath(fileName, QCoreApplication::applicationDirPath());
+}
+
+QString programFilePath(const QString& fileName, const QString& programDir)
+{
+    if (fileName.isEmpty() || programDir.isEmpty())
+        return QString();
+    const QDir here(programDir);
+    for (const QString& candidate :
+         {here.filePath(fileName),
+          QDir::cleanPath(here.filePath(QStringLiteral(TARVOLIN_PRIVATE_RELATIVE_DIR) + u'/' + fileName))}) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QString();
 }
 
 } // namespace files

@@ -4,13 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 namespace files {
 
 namespace {
-// A settings file is a few lines; anything larger is not ours.
-constexpr qint64 kMaxSettingsBytes = 64 * 1024;
+// A settings file is a few lines and the reading places (a thousand at most, each well under a
+// few kilobytes); anything larger is not ours.
+constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
 } // namespace
 
 QString SettingsFile::defaultPath()
@@ -72,6 +74,23 @@ bool SettingsFile::save(const QString& path) const
     return file.commit();
 }
 
+bool SettingsFile::change(const QString& path, const std::function<void(SettingsFile&)>& edit,
+                          SettingsFile* merged)
+{
+    (void)QDir().mkpath(QFileInfo(path).absolutePath());
+    // Another run of the program may be between its read and its write; its lock is short.
+    // A lock that cannot be had (a read-only folder, a run that hangs) does not stop the save.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    (void)lock.tryLock(2000);
+    SettingsFile settings = load(path);
+    edit(settings);
+    const bool saved = settings.save(path);
+    if (merged)
+        *merged = std::move(settings);
+    return saved;
+}
+
 std::optional<QString> SettingsFile::value(const QString& key) const
 {
     const auto it = m_values.find(key);
@@ -83,6 +102,17 @@ std::optional<QString> SettingsFile::value(const QString& key) const
 void SettingsFile::setValue(const QString& key, const QString& value)
 {
     m_values[key] = value;
+}
+
+void SettingsFile::remove(const QString& key) { m_values.erase(key); }
+
+std::map<QString, QString> SettingsFile::group(const QString& name) const
+{
+    const QString prefix = name + u'/';
+    std::map<QString, QString> out;
+    for (auto it = m_values.lower_bound(prefix); it != m_values.end() && it->first.startsWith(prefix); ++it)
+        out.insert(out.end(), *it);
+    return out;
 }
 
 } // namespace files

@@ -1,27 +1,25 @@
 #include "main/form1.h"
 
+#include "catalogue/data_control.h"
 #include "common/app_values.h"
 #include "common/config.h"
 #include "common/contracts.h"
 #include "dialogs/form6.h"
-#include "main/form3.h"
-#include "catalogue/data_control.h"
 #include "files/dos_path.h"
+#include "files/text_file.h"
+#include "main/form1_focus.h"
+#include "main/form3.h"
 #include "platform/media.h"
 #include "platform/message_box.h"
 #include "platform/pointer.h"
 #include "platform/screen.h"
-#include "files/text_file.h"
-#include "ui/ss_command.h"
 #include "ui/document_view.h"
+#include "ui/ss_command.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QFocusEvent>
-#include <QItemSelectionModel>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -58,28 +56,6 @@ private:
     Pointer m_saved;
 };
 
-// List1 is a single-selection list box: a selection, once made, only moves to another entry.
-// Qt's single selection also lets Ctrl+click, Ctrl+Space or a click past the last entry take it
-// away, while the title and text still show the game.
-class SelectionThatOnlyMoves : public QItemSelectionModel {
-public:
-    using QItemSelectionModel::QItemSelectionModel;
-    using QItemSelectionModel::select;
-    void select(const QItemSelection& selection, SelectionFlags command) override
-    {
-        const bool selects = (command & Select) && !selection.isEmpty();
-        if (hasSelection() && (command & (Clear | Deselect | Toggle)) && !selects)
-            return;
-        QItemSelectionModel::select(selection, command);
-    }
-};
-
-bool isMouseButtonEvent(QEvent::Type t)
-{
-    return t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
-           t == QEvent::MouseButtonDblClick;
-}
-
 } // namespace
 
 Form1::Form1(QWidget* parent) : Form1Window(parent)
@@ -92,27 +68,11 @@ Form1::~Form1() = default;
 
 void Form1::connectHandlers()
 {
-    QItemSelectionModel* qtSelection = ui.List1->selectionModel();
-    ui.List1->setSelectionModel(new SelectionThatOnlyMoves(ui.List1->model(), ui.List1));
-    delete qtSelection;
-    // An entry becomes selected: by mouse, keyboard or the program. The list also makes an entry
-    // current without selecting it when it gets the focus with nothing selected; that shows no
-    // game. A click on the entry already selected shows it again, as a list box reports a click.
-    connect(ui.List1, &QListWidget::itemSelectionChanged, this, [this] {
-        const QListWidgetItem* item = ui.List1->currentItem();
-        if (item && item->isSelected()) {
-            m_shownByThisClick = true;
-            List1_Click();
-        }
-    });
-    connect(ui.List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (!m_shownByThisClick && item->isSelected())
-            List1_Click();
-    });
-    ui.List1->viewport()->installEventFilter(this);
-    for (QWidget* w : {static_cast<QWidget*>(ui.List1), static_cast<QWidget*>(ui.Text1),
-                       static_cast<QWidget*>(ui.Text2), static_cast<QWidget*>(ui.Text6)})
-        w->installEventFilter(this);
+    m_focus = new Form1Focus(
+        {this, ui.List1, {ui.Text1, ui.Text2, ui.Text6}, {ui.Command3D1, ui.Command3D2, ui.Command3D3}},
+        {[this] { List1_Click(); }, [this] { setHeading(QStringLiteral("Overview")); },
+         [this](SSCommand* b) { setLook(b, false); }},
+        this);
 
     const std::pair<QAction*, QString> categories[] = {
         {ui.Action, QStringLiteral("Action")},         {ui.Adventure, QStringLiteral("Adventure")},
@@ -144,8 +104,6 @@ void Form1::connectHandlers()
     connect(ui.Command3D2, &SSCommand::clicked, this, &Form1::Command3D2_Click);
     connect(ui.Command3D3, &SSCommand::clicked, this, &Form1::Command3D3_Click);
     connect(ui.Command3D4, &SSCommand::clicked, this, &Form1::Command3D4_Click);
-    for (SSCommand* b : {ui.Command3D1, ui.Command3D2, ui.Command3D3})
-        connect(b, &SSCommand::lostFocus, this, [this, b] { setLook(b, false); });
     connectPublisher();
     connectLaunches();
     connectPrint();
@@ -158,11 +116,13 @@ void Form1::Form_Load()
 {
     // In this order. Only ReadConfig speaks of a failure; any other step that fails leaves its
     // part empty (no sound, no catalogue, no list) and the next one runs.
+    m_reopenAtPlaces = false;
     StartDir = rtrim(files::currentDirectory()).toLower();
     m_splash = new Form3();
     m_splash->setAttribute(Qt::WA_DeleteOnClose);
     m_splash->show();
     ReadConfig();
+    nameUnreadableCd();
     // The answer is not looked at; the sound plays on while start-up goes on.
     platform::media().mciExecute(QStringLiteral("play ") + CdRoot + kIntroSound);
     Data1->setDatabaseName(InstallDir + kDatabaseFile);
@@ -174,6 +134,7 @@ void Form1::Form_Load()
     setHeading(QStringLiteral("Overview"));
     move(platform::centredOnScreen(frameGeometry().size()));
     PublishersLoaded = 0;
+    m_reopenAtPlaces = true;
 }
 
 bool Form1::event(QEvent* e)
@@ -294,11 +255,13 @@ void Form1::List1_Click()
     setText6(QString());
     // An unreadable overview is no error worth a box: the text box says so instead.
     files::TextFile file;
+    const QString path = CdRoot + kOverviewDir + overview + kTextExt;
     if (!overview.isEmpty())
-        file = files::readAssembledText(CdRoot + kOverviewDir + overview + kTextExt);
-    setText6(file.status == files::TextRead::Ok
-                 ? file.text
-                 : QStringLiteral("\r\nSorry, no overview available."));
+        file = files::readAssembledText(path);
+    if (file.status == files::TextRead::Ok)
+        showDocument(file.text, path);
+    else
+        setText6(QStringLiteral("\r\nSorry, no overview available."));
     ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
     ui.Command3D2->setEnabled(!value(ui.Label15).isEmpty());
     ui.Command3D3->setEnabled(!value(ui.Label16).isEmpty());
@@ -315,6 +278,7 @@ QString Form1::text6() const { return ui.Text6->text(); }
 
 void Form1::setText6(const QString& value)
 {
+    leavePlace();
     ui.Text6->setText(value);
 }
 
@@ -338,7 +302,7 @@ void Form1::LoadTextFile(const QString& name)
 {
     WindowHourglass hourglass(this);
     if (const auto text = readDocument(name))
-        setText6(*text);
+        showDocument(*text, CdRoot + name + kTextExt);
 }
 
 // ---- documents -----------------------------------------------------------------------------
@@ -393,7 +357,7 @@ void Form1::ShowUtilityInfo(const QString& name)
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
         (CdRoot + kUtilityDir + value(ui.Label16)).toUpper() +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
-    setText6(header + *description);
+    showDocument(header + *description, CdRoot + name + kTextExt);
 }
 
 void Form1::Command3D4_Click()
@@ -412,75 +376,16 @@ void Form1::Command3D4_Click()
         ui.Command3D4->setVisible(false);
 }
 
-// ---- focus handlers ------------------------------------------------------------------------
-
-bool Form1::isTextBox(const QObject* o) const
-{
-    return o == ui.Text1 || o == ui.Text2 || o == ui.Text6;
-}
-
-QWidget* Form1::focusTargetAfter(QWidget* box, bool backwards) const
-{
-    // The control the focus moves on to from a text box that turns it away: the next one in
-    // the tab order that takes it, passing over the other text boxes, which would turn it away
-    // in their turn.
-    QWidget* w = box;
-    for (int guard = 0; guard < 1000; ++guard) {
-        w = backwards ? w->previousInFocusChain() : w->nextInFocusChain();
-        if (w == box)
-            return nullptr;
-        if (w->window() == this && !isTextBox(w) && w->isEnabled() && w->isVisible() &&
-            (w->focusPolicy() & Qt::TabFocus))
-            return w;
-    }
-    return nullptr;
-}
-
-void Form1::turnAwayFocus(QWidget* box, Qt::FocusReason reason)
-{
-    // The box is disabled and the focus moves on. The focus is moved first, by us: a box
-    // disabled while it holds the focus would have the toolkit move it while the box is half
-    // disabled, and onto the next text box.
-    QWidget* target = focusTargetAfter(box, reason == Qt::BacktabFocusReason);
-    m_turningAway = true;
-    if (target)
-        target->setFocus(reason == Qt::BacktabFocusReason ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    else
-        box->clearFocus();
-    box->setEnabled(false);
-    m_turningAway = false;
-    // Text6 is disabled only while it holds the focus, and it has just lost it.
-    if (box == ui.Text6)
-        ui.Text6->setEnabled(true);
-}
-
 bool Form1::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == ui.Text6->viewport() && readingWheel(e))
         return true;
-    if (watched == ui.List1->viewport()) {
-        // Only the left button selects; the others neither select nor show a game.
-        if (isMouseButtonEvent(e->type()) && static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton)
-            return true;
-        if (e->type() == QEvent::MouseMove) {
-            const Qt::MouseButtons held = static_cast<QMouseEvent*>(e)->buttons();
-            if (held != Qt::NoButton && !(held & Qt::LeftButton))
-                return true;
-        }
-        if (e->type() == QEvent::MouseButtonPress)
-            m_shownByThisClick = false;
-        return Form1Window::eventFilter(watched, e);
-    }
-    if (e->type() == QEvent::FocusIn) {
-        if (watched == ui.List1) {
-            setHeading(QStringLiteral("Overview"));
-        } else if (isTextBox(watched) && !m_turningAway) {
-            turnAwayFocus(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(e)->reason());
-        }
-    } else if (e->type() == QEvent::FocusOut && watched == ui.Text6 && !m_turningAway) {
-        ui.Text6->setEnabled(true);
-    }
     return Form1Window::eventFilter(watched, e);
+}
+
+bool Form1::focusNextPrevChild(bool next)
+{
+    return m_focus->moveOn(next) || Form1Window::focusNextPrevChild(next);
 }
 
 // ---- about and exit ------------------------------------------------------------------------
@@ -515,6 +420,7 @@ void Form1::closeEvent(QCloseEvent* e)
     // However the window closes, the program ends with it: the picker, the splash and any
     // hidden window (a progress window left after a cancelled print dialog) go too, so the
     // application's last-window rule ends the run.
+    leavePlace();
     if (m_form4)
         m_form4->close();
     for (QWidget* w : QApplication::topLevelWidgets())

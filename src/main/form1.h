@@ -1,8 +1,9 @@
 #pragma once
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
-#include "ui/form1_window.h"
 #include "main/form2.h"
+#include "main/reading_places.h"
+#include "ui/form1_window.h"
 #include "ui/form3_window.h"
 
 #include <QFont>
@@ -12,6 +13,8 @@
 
 class Form4;
 class FindWindow;
+class QAction;
+class Form1Focus;
 class QListWidgetItem;
 class SSCommand;
 
@@ -26,6 +29,8 @@ public:
 
     // The start-up sequence; the caller shows the window afterwards.
     void Form_Load();
+    // Why the CD at a CdRoot cannot be read, in a message naming the drive; nullopt when it can.
+    static std::optional<QString> cdUnreadableMessage(const QString& cdRoot);
 
     // The value of Text6: the assembled text with its CR LF pairs, as printing reads it.
     QString text6() const;
@@ -52,8 +57,23 @@ public:
     // one publisher's games.
     Form4* publisherPicker() const;
 
-    // Reading long guides: find (Ctrl+F, F3, Shift+F3), text size (Ctrl+Plus, Ctrl+Minus,
-    // Ctrl+0, Ctrl+wheel) and a fixed-width face (Ctrl+M), kept between runs.
+    // Reading long guides: scrolling (Ctrl with Page Down, Page Up, Down, Up, Home, End), copying
+    // (a mouse selection in Text6, Ctrl+A, Ctrl+C), find (Ctrl+F, F3, Shift+F3), text size
+    // (Ctrl+Plus, Ctrl+Minus, Ctrl+0, Ctrl+wheel) and a fixed-width face (Ctrl+M), the last two
+    // kept between runs.
+    struct ReadingActions {
+        QAction* copy = nullptr;
+        QAction* selectAll = nullptr;
+        QAction* find = nullptr;
+        QAction* larger = nullptr;
+        QAction* smaller = nullptr;
+        QAction* normalSize = nullptr;
+        QAction* fixedFace = nullptr;
+    };
+    // Text6's context menu shows its actions in order, these among them; another entry goes
+    // in with ui.Text6->insertAction().
+    const ReadingActions& readingActions() const { return m_reading; }
+    void copySelection();
     FindWindow* findWindow() const;
     void showFind();
     void findAgain(bool backwards);
@@ -65,13 +85,21 @@ public:
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void connectHandlers();
+    // After a configuration that was read: a CD that cannot be read is named in one message
+    // once the window is shown (each CD file would otherwise fail on its own, unexplained).
+    void nameUnreadableCd();
     void connectReading();
     void applyReadingLook();
-    void saveReadingLook();
+    void saveReadingLook(const QString& key, const QString& value);
+    // A CD document into Text6, reopened where the reader left it; leavePlace() keeps the
+    // place of the one on show before it goes.
+    void showDocument(const QString& text, const QString& dosPath);
+    void leavePlace();
     bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
     void setListHeading(const QString& text);
@@ -79,9 +107,6 @@ private:
     // The chosen document button selected, the other two plain.
     void selectDocumentButton(SSCommand* chosen);
     void selectFirstEntry();
-    bool isTextBox(const QObject* o) const;
-    QWidget* focusTargetAfter(QWidget* box, bool backwards) const;
-    void turnAwayFocus(QWidget* box, Qt::FocusReason reason);
     // A CD text below the CD root; on failure the box that says why, and nullopt.
     std::optional<QString> readDocument(const QString& name);
 
@@ -104,22 +129,25 @@ private:
 
     // Help texts in the text editor, and the programs on the CD.
     void connectLaunches();
-    bool openHelpText(const QString& name);
+    void openHelpText(const QString& name, const QString& failure);
     void troubleshoting_Click();
     void hexhelp_Click();
     void vfw11e_Click();
     void view_cat_Click();
 
-    bool m_shownByThisClick = false;  // the press on List1 being handled selected a new entry
-    bool m_turningAway = false;       // a text box is passing the focus on
+    Form1Focus* m_focus = nullptr;
     QPointer<Form3Window> m_splash;
     QPointer<Form6> m_form6;
     QPointer<QWidget> m_form4;
     QPointer<FindWindow> m_find;
+    ReadingActions m_reading;
     QFont m_declaredText6Font;
     qreal m_textPoints = 9.75;
     bool m_fixedFace = false;
     int m_wheelTurn = 0;
+    ReadingPlaces m_places;
+    std::optional<ReadingPlaces::Document> m_onShow; // the CD document Text6 shows, if any
+    bool m_reopenAtPlaces = true; // not while start-up shows its first game
 
     // Printing (form1_print.cpp): the print command, PrintText and the progress window.
 public:

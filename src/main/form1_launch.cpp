@@ -33,29 +33,29 @@ void Form1::connectLaunches()
     connect(ui.view_cat, &QAction::triggered, this, &Form1::view_cat_Click);
 }
 
-bool Form1::openHelpText(const QString& name)
+// The failure shows at once, or later if the editor reports that it could not open the file.
+void Form1::openHelpText(const QString& name, const QString& failure)
 {
+    const auto failed = [failure] { MsgBox(failure); };
     const QString path = CdRoot + name;
     // Opened and closed at once: this only proves the file can be read, on disk or in an image.
-    if (!files::openForReading(path))
-        return false;
-    return platform::programs().shell(QStringLiteral("notepad ") + path, kNormalFocus);
+    if (!files::openForReading(path) ||
+        !platform::programs().start(QStringLiteral("notepad ") + path, kNormalFocus, this, failed))
+        failed();
 }
 
 void Form1::troubleshoting_Click()
 {
-    if (!openHelpText(kHelpText))
-        MsgBox(QStringLiteral("Cannot open the file :") + kHelpText + kCrLf +
-               QStringLiteral("You may view the file manually - it is located on") + kCrLf +
-               QStringLiteral("the CD-ROM under ") + CdRoot + kHelpText);
+    openHelpText(kHelpText, QStringLiteral("Cannot open the file :") + kHelpText + kCrLf +
+                                QStringLiteral("You may view the file manually - it is located on") + kCrLf +
+                                QStringLiteral("the CD-ROM under ") + CdRoot + kHelpText);
 }
 
 void Form1::hexhelp_Click()
 {
-    if (!openHelpText(kHexReadme))
-        MsgBox(QStringLiteral("Cannot access the file ") + CdRoot + kHexReadme + kCrLf +
-               QStringLiteral("You may view the file manually - it is located") + kCrLf +
-               QStringLiteral(" on the root of the CD-ROM."));
+    openHelpText(kHexReadme, QStringLiteral("Cannot access the file ") + CdRoot + kHexReadme + kCrLf +
+                                 QStringLiteral("You may view the file manually - it is located") + kCrLf +
+                                 QStringLiteral(" on the root of the CD-ROM."));
 }
 
 void Form1::vfw11e_Click()
@@ -70,8 +70,9 @@ void Form1::vfw11e_Click()
         return;
     const QString setup = CdRoot + kVfwSetup;
     // Never silent: the user asked for the installer and must learn where it was looked for.
-    if (!platform::programs().shell(setup))
-        MsgBox(QStringLiteral("Cannot start the Video For Windows installer") + kCrLf + setup);
+    const auto failed = [setup] { MsgBox(QStringLiteral("Cannot start the Video For Windows installer") + kCrLf + setup); };
+    if (!platform::programs().start(setup, -1, this, failed))
+        failed();
 }
 
 void Form1::view_cat_Click()
@@ -82,13 +83,17 @@ void Form1::view_cat_Click()
                platform::MB_OKCANCEL | platform::MB_ICONINFORMATION, QStringLiteral("Norvessa Catalog"));
     if (answer != platform::IDOK)
         return;
-    platform::pointers().setScreen(Pointer::Hourglass);
-    const bool started = platform::programs().shell(CdRoot + kCatalogProgram);
-    platform::pointers().setScreen(Pointer::Default);
-    if (!started)
+    const auto failed = [] {
         MsgBox(QStringLiteral("Problems reading catalog.exe file.") + kCrLf +
                QStringLiteral("Please ensure that your system is setup to play") + kCrLf +
                QStringLiteral("video files. Try installing Video For Windows ") + kCrLf +
                QStringLiteral("(in the File menu) if you do not have it installed already.") + kCrLf +
                QStringLiteral("Click on Help for more information."));
+    };
+    platform::pointers().setScreen(Pointer::Hourglass);
+    // A failure reported later finds the pointer set back already.
+    const bool started = platform::programs().start(CdRoot + kCatalogProgram, -1, this, failed);
+    platform::pointers().setScreen(Pointer::Default);
+    if (!started)
+        failed();
 }

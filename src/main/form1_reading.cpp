@@ -1,17 +1,23 @@
-// Reading long guides: finding a word in the text on show, its size, and a fixed-width face
-// for the maps and tables that guides draw in characters. None of it changes Text6's value.
+// Reading long guides: scrolling from the keyboard wherever the focus stands, copying text
+// out, finding a word in the text on show, its size, and a fixed-width face for the maps and
+// tables that guides draw in characters. None of it changes Text6's value or moves the focus.
 #include "main/form1.h"
 
 #include "common/text_search.h"
 #include "ui/document_view.h"
 #include "ui/find_window.h"
+#include "ui/window_setup.h"
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "files/settings_file.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QWheelEvent>
 #include <array>
@@ -57,20 +63,71 @@ void Form1::connectReading()
     if (const auto fixed = settings.value(kFixedKey))
         m_fixedFace = *fixed == QLatin1String("true");
     applyReadingLook();
+    m_places.read(settings);
 
     const auto shortcut = [this](const QKeySequence& keys, auto handler) {
         auto* s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, handler);
     };
-    shortcut(QKeySequence::Find, [this] { showFind(); });
     shortcut(QKeySequence(Qt::Key_F3), [this] { findAgain(false); });
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findAgain(true); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { stepTextSize(+1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { stepTextSize(+1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { stepTextSize(-1); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), [this] { stepTextSize(0); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { toggleFixedFace(); });
+    // Scrolling with keys no control of this window uses for itself (the list gives Ctrl with
+    // these the meaning of the plain key, which it keeps).
+    const std::pair<QKeyCombination, QAbstractSlider::SliderAction> scrolls[] = {
+        {Qt::CTRL | Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd},
+        {Qt::CTRL | Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+        {Qt::CTRL | Qt::Key_Down, QAbstractSlider::SliderSingleStepAdd},
+        {Qt::CTRL | Qt::Key_Up, QAbstractSlider::SliderSingleStepSub},
+        {Qt::CTRL | Qt::Key_Home, QAbstractSlider::SliderToMinimum},
+        {Qt::CTRL | Qt::Key_End, QAbstractSlider::SliderToMaximum},
+    };
+    for (const auto& [keys, step] : scrolls)
+        shortcut(QKeySequence(keys),
+                 [this, step = step] { ui.Text6->verticalScrollBar()->triggerAction(step); });
+
+    // Text6's context menu is its actions, in this order; each also answers its keys wherever
+    // the focus stands in this window.
+    const auto action = [this](const QString& text, QList<QKeySequence> keys, auto handler) {
+        auto* a = new QAction(text, ui.Text6);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, handler);
+        ui.Text6->addAction(a);
+        return a;
+    };
+    const auto separator = [this] {
+        auto* a = new QAction(ui.Text6);
+        a->setSeparator(true);
+        ui.Text6->addAction(a);
+    };
+    m_reading.copy = action(QStringLiteral("&Copy"), {QKeySequence::Copy}, [this] { copySelection(); });
+    m_reading.selectAll =
+        action(QStringLiteral("Select &All"), {QKeySequence::SelectAll}, [this] { ui.Text6->selectAll(); });
+    separator();
+    m_reading.find = action(QStringLiteral("&Find..."), {QKeySequence::Find}, [this] { showFind(); });
+    separator();
+    m_reading.larger = action(QStringLiteral("&Larger Text"),
+                              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+                              [this] { stepTextSize(+1); });
+    m_reading.smaller = action(QStringLiteral("&Smaller Text"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+                               [this] { stepTextSize(-1); });
+    m_reading.normalSize = action(QStringLiteral("&Normal Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+                                  [this] { stepTextSize(0); });
+    m_reading.fixedFace = action(QStringLiteral("Fi&xed-Width Face"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
+                                 [this] { toggleFixedFace(); });
+    m_reading.fixedFace->setCheckable(true);
+    m_reading.fixedFace->setChecked(m_fixedFace);
+    ui.Text6->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Ctrl+C is ours only while there is a selection; otherwise the focused control copies.
+    m_reading.copy->setEnabled(false);
+    connect(ui.Text6, &DocumentView::selectionChanged, this,
+            [this] { m_reading.copy->setEnabled(ui.Text6->selectionLength() > 0); });
+    connect(ui.Text6, &DocumentView::selectedByMouse, this, [this] {
+        // As X desktops do, a mouse selection is also the one a middle click pastes.
+        if (QGuiApplication::clipboard()->supportsSelection())
+            QGuiApplication::clipboard()->setText(ui.Text6->selectedText(), QClipboard::Selection);
+    });
     ui.Text6->viewport()->installEventFilter(this);
 }
 
@@ -81,14 +138,28 @@ void Form1::applyReadingLook()
     ui.Text6->setFont(f);
 }
 
-void Form1::saveReadingLook()
+void Form1::saveReadingLook(const QString& key, const QString& value)
 {
-    const QString path = files::SettingsFile::defaultPath();
-    auto settings = files::SettingsFile::load(path);
-    settings.setValue(kSizeKey, QString::number(m_textPoints));
-    settings.setValue(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));
-    // A look that cannot be kept is still the look of this run.
-    (void)settings.save(path);
+    // Only what changed: another run's changes to the file stay. A look that cannot be kept
+    // is still the look of this run.
+    (void)files::SettingsFile::change(files::SettingsFile::defaultPath(),
+                                      [&](files::SettingsFile& settings) { settings.setValue(key, value); });
+}
+
+void Form1::showDocument(const QString& text, const QString& dosPath)
+{
+    setText6(text);
+    m_onShow = ReadingPlaces::identify(dosPath);
+    if (m_onShow && m_reopenAtPlaces)
+        ui.Text6->scrollToLine(m_places.lineOf(*m_onShow));
+}
+
+void Form1::leavePlace()
+{
+    if (!m_onShow)
+        return;
+    m_places.leave(*m_onShow, ui.Text6->firstVisibleLine(), files::SettingsFile::defaultPath());
+    m_onShow.reset();
 }
 
 void Form1::stepTextSize(int direction)
@@ -98,14 +169,21 @@ void Form1::stepTextSize(int direction)
         return;
     m_textPoints = next;
     applyReadingLook();
-    saveReadingLook();
+    saveReadingLook(kSizeKey, QString::number(m_textPoints));
+}
+
+void Form1::copySelection()
+{
+    if (ui.Text6->selectionLength() > 0)
+        QGuiApplication::clipboard()->setText(ui.Text6->selectedText());
 }
 
 void Form1::toggleFixedFace()
 {
     m_fixedFace = !m_fixedFace;
+    m_reading.fixedFace->setChecked(m_fixedFace);
     applyReadingLook();
-    saveReadingLook();
+    saveReadingLook(kFixedKey, m_fixedFace ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 bool Form1::readingWheel(QEvent* e)
@@ -139,7 +217,11 @@ void Form1::showFind()
         const int top = below + size.height() <= platform::screen().size().height()
                             ? below
                             : main.bottom() - size.height() - 8;
-        m_find->move(main.right() - size.width() - 8, top);
+        m_find->move(platform::keptOnScreen({main.right() - size.width() - 8, top}, size));
+        // Its whole frame is known only once it is up; kept on the screen then too.
+        new window_setup::PlaceWhenShown(
+            m_find, [find = m_find.data()](const QSize& outer) { return platform::keptOnScreen(find->pos(), outer); },
+            window_setup::PlaceWhenShown::When::FirstShow);
     }
     m_find->show();
     m_find->raise();

@@ -117,7 +117,8 @@ public:
         : QIODevice(parent), m_file(std::move(file)), m_left(layout.dataSize)
     {
         m_ok = m_file->seek(layout.dataStart);
-        open(QIODevice::ReadOnly);
+        // The player reads in large pieces of its own.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool ok() const { return m_ok; }
     bool isSequential() const override { return true; }
@@ -150,7 +151,7 @@ private:
 sound::StartFunction soundStart()
 {
     static const sound::StartFunction start = [] {
-        QLibrary module(files::programFilePath(QLatin1StringView(sound::kModuleName)));
+        QLibrary module(soundModulePath());
         module.setLoadHints(QLibrary::PreventUnloadHint);
         return reinterpret_cast<sound::StartFunction>(module.resolve(sound::kStartSymbol));
     }();
@@ -173,8 +174,14 @@ public:
         // Loading Qt Multimedia and finding the device (a talk with the sound server) take
         // milliseconds, so they happen here and not during start-up.
         const sound::StartFunction start = soundStart();
-        if (start && m_samples->ok())
-            start(m_samples, int(m_format.sample), m_format.channels, m_format.rate, this);
+        QObject* player = start && m_samples->ok()
+                              ? start(m_samples, int(m_format.sample), m_format.channels, m_format.rate, this)
+                              : nullptr;
+        // The file stays open only while its sound plays.
+        if (player)
+            connect(player, &QObject::destroyed, this, &QObject::deleteLater);
+        else
+            deleteLater();
     }
 
 private:
@@ -187,6 +194,11 @@ private:
 constexpr int kBeginDelayMs = 30;
 
 } // namespace
+
+QString soundModulePath()
+{
+    return files::programFilePath(QStringLiteral(TARVOLIN_SOUND_MODULE_FILE));
+}
 
 bool QtMedia::mciExecute(const QString& command)
 {

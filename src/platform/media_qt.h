@@ -9,6 +9,9 @@ class QObject;
 
 namespace platform {
 
+// Where the sound module lies ("" where it is missing: then nothing plays).
+QString soundModulePath();
+
 class QtMedia final : public MediaService {
 public:
     // "play <path>": a PCM WAV file (8, 16 or 32 bits, or 32-bit float) is played from the

@@ -4,20 +4,27 @@
 
 namespace platform {
 
-// How a command line is read, as the desktop we re-create read it but never through a shell:
-// - "notepad <path>": the desktop's text editor (xdg-open; notepad on Windows) is given the
-//   host path of everything after the blank, taken as one DOS path. The file must exist.
-// - otherwise the program is the longest part of the line, from its start to a blank or to
-//   its end, that names an existing file (a leading double-quoted part is taken whole);
-//   whatever follows is handed over as one argument. No program file, no start.
-// - a .exe or .com is started through wine where the desktop cannot run it directly; without
-//   wine on the PATH it fails as a missing program does. Another file must be executable.
+// How a command line is read, never through a shell:
+// - "notepad <path>": the desktop's text editor (xdg-open; notepad on Windows) opens
+//   everything after the blank, taken as one DOS path. The file must exist. On Linux the
+//   editor gets a UTF-8 copy of the Windows-1252 text, and the desktop's start-up notification
+//   so that an editor already running comes to the front; xdg-open's exit status says whether
+//   the file opened, and a failure arrives as failedLater.
+// - "<program>" in double quotes, then one argument (all that follows, blanks and all).
+// - otherwise the whole line is the program: "E:\Disc One\catalog.exe" runs that file or
+//   nothing, never "E:\Disc" with the rest as its argument.
+// - a .exe or .com runs through wine where the desktop cannot run it directly, if the header
+//   names a kind the installed wine runs (32-bit for DOS, 16-bit and 32-bit Windows programs,
+//   64-bit for 64-bit ones); wine itself says nothing when it cannot, so this is decided
+//   before the start. Without wine on the PATH it fails as a missing program does. Another
+//   file must be executable.
 // A program starts in its own directory, where programs on a CD look for their companions;
-// the editor starts in ours. The window state is left to the desktop. Nothing waits for
-// the started program.
+// the editor starts in ours. The window state is left to the desktop. Nothing waits for a
+// started program.
 class QtPrograms final : public ProgramStarter {
 public:
-    bool shell(const QString& commandLine, int windowState) override;
+    bool start(const QString& commandLine, int windowState, QObject* context,
+               std::function<void()> failedLater) override;
 };
 
 } // namespace platform

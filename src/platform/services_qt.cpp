@@ -10,11 +10,17 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -36,6 +42,23 @@ QString normaliseLineBreaks(const QString& text)
 }
 
 namespace {
+
+// A box sizes itself to its text and buttons, and the desktop cuts a title longer than its title
+// bar ("Ta...6"). The bar's face is the desktop's own: room for the title in the bold face of
+// the box, with the bar's icon and buttons beside it. Added last, as an item of the box's own
+// grid, since the box works out its size from that grid each time it is shown.
+void keepTitleWhole(QMessageBox& box, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(bold).horizontalAdvance(title) + 5 * std::max(bar, 16);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
 
 class QtMessageBoxes final : public MessageBoxService {
 public:
@@ -69,6 +92,7 @@ public:
         }
         box.setDefaultButton(static_cast<QPushButton*>((type & MB_DEFBUTTON2) && second ? second : first));
         box.setEscapeButton(second ? second : first);
+        keepTitleWhole(box, title);
         box.exec();
         switch (box.standardButton(box.clickedButton())) {
         case QMessageBox::Yes: return IDYES;
@@ -115,6 +139,11 @@ public:
     {
         const QScreen* s = QGuiApplication::primaryScreen();
         return s ? s->geometry().size() : QSize(640, 480);
+    }
+    QRect availableArea() const override
+    {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
     }
 };
 
@@ -163,10 +192,19 @@ int MsgBox(const QString& prompt, int type, const QString& title)
     return messageBoxes().show(prompt, type, title.isEmpty() ? kAppTitle : title);
 }
 
+QPoint keptOnScreen(const QPoint& topLeft, const QSize& outer)
+{
+    const QRect area = screen().availableArea();
+    // Past the right or lower edge first, then back to the left and upper edges, which win.
+    const int left = std::max(area.left(), std::min(topLeft.x(), area.left() + area.width() - outer.width()));
+    const int top = std::max(area.top(), std::min(topLeft.y(), area.top() + area.height() - outer.height()));
+    return {left, top};
+}
+
 QPoint centredOnScreen(const QSize& outer)
 {
     const QSize s = screen().size();
-    return {(s.width() - outer.width()) / 2, (s.height() - outer.height()) / 2};
+    return keptOnScreen({(s.width() - outer.width()) / 2, (s.height() - outer.height()) / 2}, outer);
 }
 
 } // namespace platform

@@ -17,9 +17,13 @@ quint32 word(const uchar* p)
 }
 } // namespace
 
-QPixmap artPicture(const char* name)
+qreal artRatio(qreal screenRatio) { return screenRatio > 1.0 ? 2.0 : 1.0; }
+
+QPixmap artPicture(const char* name, qreal ratio)
 {
-    const QResource res(QStringLiteral(":/art/%1.art").arg(QLatin1String(name)));
+    const qreal drawn = artRatio(ratio);
+    const QResource res(QStringLiteral(":/art/%1%2.art")
+                            .arg(QLatin1String(name), drawn > 1.0 ? QStringLiteral("@2x") : QString()));
     const QByteArray bytes = res.uncompressedData();
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
     if (bytes.size() < kHeader || std::memcmp(data, kMagic, 8) != 0)
@@ -37,5 +41,16 @@ QPixmap artPicture(const char* name)
     if (res.compressionAlgorithm() != QResource::NoCompression ||
         reinterpret_cast<quintptr>(data + kHeader) % 4 != 0)
         image = image.copy();
+    image.setDevicePixelRatio(drawn);
     return QPixmap::fromImage(std::move(image));
+}
+
+const QPixmap& ArtPixmap::at(qreal screenRatio)
+{
+    const qreal drawn = artRatio(screenRatio);
+    if (drawn != m_ratio) {
+        m_pixmap = artPicture(m_name, drawn);
+        m_ratio = drawn;
+    }
+    return m_pixmap;
 }

@@ -2,8 +2,10 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <climits>
@@ -65,6 +67,9 @@ void DocumentView::setText(const QString& text)
     m_selStart = 0;
     m_selLength = 0;
     m_caret = 0;
+    m_anchor = 0;
+    m_dragging = false;
+    m_dragScroll.stop();
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -156,19 +161,29 @@ QString DocumentView::shownText(qsizetype shownStart, qsizetype shownEnd) const
     const qsizetype to = valueOffset(std::max(shownStart, shownEnd));
     if (m_crs == 0)
         return m_text.mid(from, to - from);
+    // Whole runs between carriage returns at a time: a copy of megabytes stays a few copies.
     QString out;
     out.reserve(to - from);
-    const QChar* s = m_text.constData();
-    for (qsizetype i = from; i < to; ++i) {
-        if (s[i] == u'\r') {
-            out += u'\n';
-            if (i + 1 < to && s[i + 1] == u'\n')
-                ++i;
-        } else {
-            out += s[i];
-        }
+    const QStringView text(m_text);
+    qsizetype i = from;
+    while (i < to) {
+        qsizetype cr = text.indexOf(u'\r', i);
+        if (cr < 0 || cr >= to)
+            cr = to;
+        out += text.mid(i, cr - i);
+        if (cr == to)
+            break;
+        out += u'\n';
+        i = cr + 1;
+        if (i < to && text[i] == u'\n')
+            ++i;
     }
     return out;
+}
+
+QString DocumentView::selectedText() const
+{
+    return shownText(shownOffset(m_selStart), shownOffset(m_selStart + m_selLength));
 }
 
 bool DocumentView::lineEndsParagraph(qsizetype line) const
@@ -215,7 +230,7 @@ DocumentView::Range DocumentView::rowAt(qsizetype valueOffset) const
 
 void DocumentView::walkScreen(const std::function<bool(qsizetype, const QTextLayout*, qreal)>& visit) const
 {
-    // The same steps as painting, so that what this reports is where the text is drawn.
+    // Painting draws what this lays out, so what it reports is where the text is drawn.
     const qreal width = layoutWidth();
     const int bottom = viewport()->height();
     const QFontMetrics fm(font());
@@ -319,6 +334,11 @@ void DocumentView::scrollToOffset(qsizetype offset)
     bar->setValue(int(std::min<qsizetype>(std::max<qsizetype>(0, line - rows / 3), INT_MAX)));
 }
 
+void DocumentView::scrollToLine(qsizetype line)
+{
+    verticalScrollBar()->setValue(int(std::clamp<qsizetype>(line, 0, INT_MAX)));
+}
+
 QString DocumentView::line(qsizetype i) const
 {
     return m_text.mid(m_lineStarts[size_t(i)], m_lineEnds[size_t(i)] - m_lineStarts[size_t(i)]);
@@ -351,42 +371,23 @@ void DocumentView::paintEvent(QPaintEvent*)
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     p.setPen(palette().color(group, QPalette::Text));
     p.setFont(font());
-    const qreal width = layoutWidth();
-    const int bottom = viewport()->height();
-    const QFontMetrics fm(font());
-    qreal y = kMargin;
-    const QTextOption option = wrapOption();
-    for (qsizetype i = firstVisibleLine(); i < qsizetype(m_lineStarts.size()) && y < bottom; ++i) {
-        const QString text = line(i);
-        if (text.isEmpty()) {
-            y += fm.lineSpacing();
-            continue;
-        }
-        QTextLayout layout(text, font());
-        layout.setTextOption(option);
+    walkScreen([&](qsizetype i, const QTextLayout* layout, qreal top) {
+        if (!layout)
+            return true;
         QList<QTextLayout::FormatRange> marked;
-        const qsizetype lineStart = m_lineStarts[size_t(i)];
-        const qsizetype from = std::max(m_selStart, lineStart);
-        const qsizetype to = std::min(m_selStart + m_selLength, m_lineEnds[size_t(i)]);
+        const qsizetype from = std::max(m_selStart, lineStart(i));
+        const qsizetype to = std::min(m_selStart + m_selLength, lineEnd(i));
         if (m_selLength > 0 && from < to) {
             QTextLayout::FormatRange range;
-            range.start = int(from - lineStart);
+            range.start = int(from - lineStart(i));
             range.length = int(to - from);
             range.format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
             range.format.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
             marked << range;
         }
-        layout.beginLayout();
-        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-            l.setLineWidth(width);
-            l.setPosition(QPointF(0, y - kMargin));
-            y += l.height();
-            if (y > bottom + fm.lineSpacing())
-                break;
-        }
-        layout.endLayout();
-        layout.draw(&p, QPointF(kMargin, kMargin), marked);
-    }
+        layout->draw(&p, QPointF(kMargin, top), marked);
+        return true;
+    });
 }
 
 void DocumentView::resizeEvent(QResizeEvent* e)
@@ -409,6 +410,146 @@ void DocumentView::keyPressEvent(QKeyEvent* e)
     default: QAbstractScrollArea::keyPressEvent(e); return;
     }
     e->accept();
+}
+
+qsizetype DocumentView::offsetNear(const QPoint& p, bool onCharacter) const
+{
+    const auto position = onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters;
+    qsizetype found = -1, lastEnd = -1;
+    walkScreen([&](qsizetype i, const QTextLayout* layout, qreal top) {
+        if (lastEnd < 0 && p.y() < top) {
+            found = lineStart(i);
+            return false;
+        }
+        if (!layout) {
+            if (p.y() < top + QFontMetrics(font()).lineSpacing()) {
+                found = lineStart(i);
+                return false;
+            }
+        } else {
+            for (int k = 0; k < layout->lineCount(); ++k) {
+                const QTextLine l = layout->lineAt(k);
+                if (p.y() < top + l.y() + l.height()) {
+                    found = lineStart(i) + l.xToCursor(p.x() - kMargin, position);
+                    return false;
+                }
+            }
+        }
+        lastEnd = lineEnd(i);
+        return true;
+    });
+    if (found >= 0)
+        return found;
+    return lastEnd >= 0 ? lastEnd : m_text.size();
+}
+
+void DocumentView::selectTo(qsizetype offset)
+{
+    const qsizetype from = std::min(m_anchor, offset), to = std::max(m_anchor, offset);
+    setSelection(from, to - from);
+    setCaretPosition(offset);
+}
+
+void DocumentView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const qsizetype at = offsetNear(e->position().toPoint());
+    if (!(e->modifiers() & Qt::ShiftModifier))
+        m_anchor = at;
+    else if (m_selLength == 0)
+        m_anchor = m_caret;
+    else if (m_anchor != m_selStart && m_anchor != m_selStart + m_selLength)
+        m_anchor = m_selStart; // a selection made otherwise (a found word) grows from its start
+    selectTo(at);
+    m_dragging = true;
+    m_dragPoint = e->position().toPoint();
+    e->accept();
+}
+
+void DocumentView::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_dragging || !(e->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(e);
+        return;
+    }
+    m_dragPoint = e->position().toPoint();
+    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height();
+    if (outside && !m_dragScroll.isActive())
+        m_dragScroll.start(50, this);
+    else if (!outside)
+        m_dragScroll.stop();
+    selectTo(offsetNear(m_dragPoint));
+    e->accept();
+}
+
+void DocumentView::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton || !m_dragging) {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    m_dragging = false;
+    m_dragScroll.stop();
+    if (m_selLength > 0)
+        emit selectedByMouse();
+    e->accept();
+}
+
+void DocumentView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(e);
+        return;
+    }
+    // The word under the pointer, within its stored line (a few thousand characters at most).
+    const qsizetype at = offsetNear(e->position().toPoint(), true);
+    const qsizetype line = lineAt(at);
+    const qsizetype start = lineStart(line);
+    const QString piece = this->line(line);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, piece);
+    words.setPosition(at - start);
+    qsizetype from = words.isAtBoundary() ? at - start : words.toPreviousBoundary();
+    words.setPosition(at - start);
+    qsizetype to = words.toNextBoundary();
+    from = std::max<qsizetype>(0, from);
+    if (to < 0)
+        to = piece.size();
+    m_anchor = start + from;
+    selectTo(start + to);
+    m_dragging = true;
+    m_dragPoint = e->position().toPoint();
+    e->accept();
+}
+
+void DocumentView::timerEvent(QTimerEvent* e)
+{
+    if (e->timerId() != m_dragScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(e);
+        return;
+    }
+    dragScroll();
+}
+
+void DocumentView::dragScroll()
+{
+    // A line at a time while the pointer stays past an edge with the button held.
+    if (!m_dragging) {
+        m_dragScroll.stop();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    if (m_dragPoint.y() < 0)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (m_dragPoint.y() >= viewport()->height())
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else {
+        m_dragScroll.stop();
+        return;
+    }
+    selectTo(offsetNear(m_dragPoint));
 }
 
 void DocumentView::changeEvent(QEvent* e)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -29,6 +30,12 @@ public:
     void setSelection(qsizetype start, qsizetype length);
     qsizetype selectionStart() const { return m_selStart; }
     qsizetype selectionLength() const { return m_selLength; }
+    void selectAll() { setSelection(0, m_text.size()); }
+    // The selection as shown, every line end one '\n': what a copy hands over.
+    QString selectedText() const;
+    // Scrolls so that this line (as counted by the scroll bar) is the first on screen, or as
+    // near as the end allows.
+    void scrollToLine(qsizetype line);
     // Scrolls so that the line holding this offset of the value is on screen.
     void scrollToOffset(qsizetype offset);
     // The shown line (as counted by the scroll bar) holding an offset of the value.
@@ -67,12 +74,21 @@ public:
 
 signals:
     void selectionChanged();
+    // A selection made with the mouse is complete (the button was let go).
+    void selectedByMouse();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // Selecting with the mouse: a drag, a double click for a word, Shift+click to extend;
+    // dragging past the top or bottom scrolls.
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
 
 private:
     QString line(qsizetype i) const;
@@ -82,6 +98,11 @@ private:
     // Lays out the lines on screen from the first one shown; visit gets each line, its layout
     // (null for an empty line) and its top, and returns false to stop.
     void walkScreen(const std::function<bool(qsizetype, const QTextLayout*, qreal)>& visit) const;
+    // The offset nearest a viewport point (or of the character under it): above the text the
+    // first one on screen, below it the end of the last line on screen.
+    qsizetype offsetNear(const QPoint& viewportPoint, bool onCharacter = false) const;
+    void selectTo(qsizetype offset);
+    void dragScroll();
 
     QString m_text;
     std::vector<qsizetype> m_lineStarts;  // each line's first character
@@ -91,4 +112,8 @@ private:
     qsizetype m_selStart = 0;
     qsizetype m_selLength = 0;
     qsizetype m_caret = 0;
+    qsizetype m_anchor = 0; // where a mouse selection began
+    bool m_dragging = false;
+    QPoint m_dragPoint; // the pointer while the left button is held
+    QBasicTimer m_dragScroll;
 };

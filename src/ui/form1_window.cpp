@@ -16,7 +16,7 @@ Form1Window::Form1Window(QWidget* parent)
     // Borderless: the declared size is the whole window, menu bar included.
     setFixedSize(625, 469);
 
-    ui.centralwidget->setPicture(artPicture("background"));
+    ui.centralwidget->setArt("background");
     const QPixmap icon = artPicture("icon");
     if (!icon.isNull())
         setWindowIcon(QIcon(icon));

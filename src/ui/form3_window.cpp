@@ -7,7 +7,7 @@
 
 Form3Window::Form3Window(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_picture(artPicture("splash"))
+      m_picture("splash")
 {
     ui.setupUi(this);
     // Borderless: the declared size is the whole window.
@@ -16,8 +16,11 @@ Form3Window::Form3Window(QWidget* parent)
 
 void Form3Window::paintEvent(QPaintEvent*)
 {
-    if (m_picture.isNull())
+    const QPixmap& shown = picture();
+    if (shown.isNull())
         return;
     QPainter p(this);
-    p.drawPixmap(0, 0, m_picture);
+    // Only a ratio between the drawn ones (1.5) scales the picture.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(0, 0, shown);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "ui_FORM3.h"
+#include "ui/art_picture.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -13,11 +14,12 @@ public:
 
     Ui::Form3 ui;
 
-    const QPixmap& picture() const { return m_picture; }
+    // The picture as drawn for this window's screen now.
+    const QPixmap& picture() { return m_picture.at(devicePixelRatioF()); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QPixmap m_picture;
+    ArtPixmap m_picture;
 };

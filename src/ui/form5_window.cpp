@@ -1,5 +1,6 @@
 #include "ui/form5_window.h"
 
+#include "platform/window_title.h"
 #include "ui/twips.h"
 #include "ui/window_setup.h"
 
@@ -16,4 +17,11 @@ void Form5Window::keyPressEvent(QKeyEvent* e)
 {
     if (!window_setup::swallowEscape(e))
         QDialog::keyPressEvent(e);
+}
+
+void Form5Window::showEvent(QShowEvent* e)
+{
+    // The declared caption is empty, and so is the title bar.
+    platform::showNoTitle(this);
+    QDialog::showEvent(e);
 }

@@ -1,6 +1,9 @@
 #include "ui/picture_widget.h"
 
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent)
 {
@@ -10,16 +13,64 @@ PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent)
     setPalette(pal);
 }
 
-void PictureWidget::setPicture(const QPixmap& picture)
+void PictureWidget::setArt(const char* name)
 {
-    m_picture = picture;
+    m_art.emplace(name);
     update();
+}
+
+const QPixmap& PictureWidget::picture()
+{
+    static const QPixmap none;
+    return m_art ? m_art->at(devicePixelRatioF()) : none;
 }
 
 void PictureWidget::paintEvent(QPaintEvent*)
 {
-    if (m_picture.isNull())
+    const QPixmap& shown = picture();
+    if (shown.isNull())
         return;
     QPainter p(this);
-    p.drawPixmap(0, 0, m_picture);
+    // Only a ratio between the drawn ones (1.5) scales the picture.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(0, 0, shown);
+}
+
+void PictureWidget::mousePressEvent(QMouseEvent* e)
+{
+    QWidget* top = window();
+    // The picture, or a label that lets it show through; a press that a control passed on (a
+    // text box that takes no focus) is the control's.
+    QWidget* under = childAt(e->position().toPoint());
+    if (e->button() != Qt::LeftButton || !top->windowFlags().testFlag(Qt::FramelessWindowHint) ||
+        (under && !qobject_cast<QLabel*>(under))) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    e->accept();
+    // The window manager moves it where it can, keeping to its own rules for screen edges;
+    // elsewhere (no window manager) the window follows the pointer.
+    if (top->windowHandle() && top->windowHandle()->startSystemMove())
+        return;
+    m_grip = e->globalPosition().toPoint() - top->frameGeometry().topLeft();
+}
+
+void PictureWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_grip || !(e->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(e);
+        return;
+    }
+    e->accept();
+    window()->move(e->globalPosition().toPoint() - *m_grip);
+}
+
+void PictureWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && m_grip) {
+        m_grip.reset();
+        e->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
 }

@@ -1,8 +1,11 @@
 #include "ui/window_setup.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <utility>
 
 namespace window_setup {
 
@@ -35,6 +38,34 @@ bool swallowEscape(QKeyEvent* e)
         return true;
     }
     return false;
+}
+
+PlaceWhenShown::PlaceWhenShown(QWidget* window, Rule rule, When when)
+    : QObject(window), m_window(window), m_rule(std::move(rule)), m_when(when)
+{
+    window->installEventFilter(this);
+}
+
+void PlaceWhenShown::place()
+{
+    const QPoint at = m_rule(m_window->frameGeometry().size());
+    if (m_window->frameGeometry().topLeft() != at)
+        m_window->move(at);
+}
+
+bool PlaceWhenShown::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_window) {
+        if (e->type() == QEvent::Show && !(m_shown && m_when == When::FirstShow)) {
+            m_shown = true;
+            m_pending = true;
+            place();
+        } else if (e->type() == QEvent::WindowActivate && m_pending) {
+            m_pending = false;
+            place();
+        }
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 } // namespace window_setup

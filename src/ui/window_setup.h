@@ -1,6 +1,10 @@
 #pragma once
-// What the forms cannot say themselves: frames, fractional font sizes and pointers.
+// What the forms cannot say themselves: frames, fractional font sizes, pointers and placing.
+#include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <Qt>
+#include <functional>
 #include <initializer_list>
 
 class QAbstractScrollArea;
@@ -21,5 +25,26 @@ void setArrowPointer(std::initializer_list<QAbstractScrollArea*> boxes);
 // Escape would reject a QDialog behind its behaviour's back; no declared window has a cancel
 // button that Escape presses. True when the key was swallowed.
 bool swallowEscape(QKeyEvent* e);
+
+// Places a top-level window by its rule each time it is shown (or only the first time), before it
+// maps so that it does not appear elsewhere first, and once more on its first activation after
+// that, when the window manager's frame is known. The rule gets the outer frame's size.
+class PlaceWhenShown : public QObject {
+public:
+    using Rule = std::function<QPoint(const QSize& outer)>;
+    enum class When { EachShow, FirstShow };
+    PlaceWhenShown(QWidget* window, Rule rule, When when = When::EachShow);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void place();
+    QWidget* m_window;
+    Rule m_rule;
+    When m_when;
+    bool m_pending = false;
+    bool m_shown = false;
+};
 
 } // namespace window_setup

@@ -459,7 +459,10 @@ def start_desktop():
 
     runtime = os.path.join(scratch, "runtime")
     os.mkdir(runtime, 0o700)
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime)
+    # The program's settings and the desktop's (default applications) are the run's own.
+    config = os.path.join(scratch, "config")
+    os.mkdir(config)
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config)
     return scratch, env
 
 

@@ -8,12 +8,15 @@
 #include "platform/program_start.h"
 #include "platform/screen.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,7 +53,9 @@ public:
 class FixedScreen : public platform::ScreenService {
 public:
     QSize value{1024, 768};
+    std::optional<QRect> available;  // the whole screen unless set
     QSize size() const override { return value; }
+    QRect availableArea() const override { return available.value_or(QRect(QPoint(0, 0), value)); }
 };
 
 // Runs a callback on each call (a test's way to press Cancel mid-print).
@@ -71,18 +76,30 @@ public:
     }
 };
 
+// Records every start; a start "fails later" when the test calls failLater().
 class RecordingPrograms : public platform::ProgramStarter {
 public:
     struct Start {
         QString commandLine;
         int windowState;
+        bool hadContext;
+        QPointer<QObject> context;
+        std::function<void()> failedLater;
     };
     std::vector<Start> started;
     bool succeed = true;
-    bool shell(const QString& commandLine, int windowState) override
+    bool start(const QString& commandLine, int windowState, QObject* context,
+               std::function<void()> failedLater) override
     {
-        started.push_back({commandLine, windowState});
+        started.push_back({commandLine, windowState, context != nullptr, context, std::move(failedLater)});
         return succeed;
+    }
+    // What the real starter does when the program it started reports a failure.
+    void failLater(std::size_t which)
+    {
+        const Start& s = started.at(which);
+        if (s.failedLater && (!s.hadContext || s.context))
+            s.failedLater();
     }
 };
 

@@ -1,4 +1,7 @@
 // Draws the program's pictures: the main window background, the splash picture and the icon.
+// The background and the splash are drawn for device pixel ratios 1 and 2 ("name@2x"), each
+// from the same shapes and text outlines, so a screen at twice the density gets detail rather
+// than bigger pixels.
 //   tarvolin-artgen <output directory>
 // The output depends on nothing but this code and the DejaVu fonts: the stars come from a fixed
 // seed, and no date or host name goes into the files.
@@ -22,6 +25,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +40,15 @@ const QRect kButtons(326, 391, 287, 56);
 const QRect kLabel4(428, 325, 183, 23);
 const QRect kLabel6(430, 352, 189, 24);
 const QRect kLabel8(459, 382, 130, 25);
+
+// An empty picture of the given size in device-independent pixels, drawn at `ratio` device
+// pixels to each: painters on it work in the declared coordinates.
+QImage canvas(int width, int height, qreal ratio)
+{
+    QImage img(int(std::lround(width * ratio)), int(std::lround(height * ratio)), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
+    return img;
+}
 
 class Lcg {
 public:
@@ -244,9 +257,9 @@ void paintFrameBevel(QPainter& p, const QRect& r)
 
 // A compact disc on a transparent square: silver, rainbow sheen from the tracks, a clear hub
 // and a hole that shows whatever lies beneath.
-QImage discImage(int size, qreal sheenAngle, bool small)
+QImage discImage(int size, qreal sheenAngle, bool small, qreal ratio = 1)
 {
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(size, size, ratio);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -344,7 +357,8 @@ void paintDisc(QPainter& p, QPointF centre, qreal radius, qreal sheenAngle)
     p.setBrush(shadow);
     p.drawEllipse(centre + QPointF(radius * 0.08, radius * 0.12), radius * 1.12, radius * 1.12);
     const int size = int(std::lround(radius * 2));
-    p.drawImage(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0), discImage(size, sheenAngle, false));
+    p.drawImage(QPointF(centre.x() - size / 2.0, centre.y() - size / 2.0),
+                discImage(size, sheenAngle, false, p.device()->devicePixelRatioF()));
     p.restore();
 }
 
@@ -521,12 +535,13 @@ QImage toPalette(const QImage& source, int colours)
     return out;
 }
 
-QImage background()
+QImage background(qreal ratio)
 {
-    QImage img(630, 470, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(630, 470, ratio);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF all = img.rect();
+    const QRect frame(0, 0, 630, 470);
+    const QRectF all = frame;
     paintSky(p, all, QColor(4, 8, 40), QColor(0, 34, 70), QColor(0, 62, 78));
 
     // The floor grid only shows in the open strips; it stays faint everywhere.
@@ -561,17 +576,18 @@ QImage background()
     const qreal strapWidth = QFontMetricsF(strapFont).horizontalAdvance(strap);
     paintPlainText(p, strap, strapFont, QPointF(616 - strapWidth, 12), QColor(110, 215, 220));
 
-    paintWindowBevel(p, img.rect());
+    paintWindowBevel(p, frame);
     p.end();
     return toPalette(img, 256);
 }
 
-QImage splash()
+QImage splash(qreal ratio)
 {
-    QImage img(395, 277, QImage::Format_ARGB32_Premultiplied);
+    QImage img = canvas(395, 277, ratio);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF all = img.rect();
+    const QRect frame(0, 0, 395, 277);
+    const QRectF all = frame;
     paintSky(p, all, QColor(4, 6, 36), QColor(0, 30, 66), QColor(0, 58, 76));
     paintStars(p, QRectF(0, 0, 395, 200), 260, 1995, {});
     paintGlow(p, QPointF(197, 200), 230, QColor(0, 160, 180, 70));
@@ -608,7 +624,7 @@ QImage splash()
     const qreal fw = QFontMetricsF(smallFont).horizontalAdvance(footer);
     paintPlainText(p, footer, smallFont, QPointF((395 - fw) / 2, 262), QColor(210, 240, 250));
 
-    paintFrameBevel(p, img.rect());
+    paintFrameBevel(p, frame);
     p.end();
     return toPalette(img, 256);
 }
@@ -682,12 +698,14 @@ int main(int argc, char** argv)
         return 1;
     }
     // The .art files go into the program; the PNGs are there to be looked at.
-    const QImage pictures[] = {background(), splash(), icon()};
-    const char* names[] = {"background", "splash", "icon"};
+    const std::pair<std::string, QImage> pictures[] = {
+        {"background", background(1)}, {"background@2x", background(2)},
+        {"splash", splash(1)},         {"splash@2x", splash(2)},
+        {"icon", icon()},
+    };
     bool ok = true;
-    for (int i = 0; i < 3 && ok; ++i)
-        ok = save(pictures[i], out, (std::string(names[i]) + ".art").c_str()) &&
-             save(pictures[i], out, (std::string(names[i]) + ".png").c_str());
+    for (const auto& [name, picture] : pictures)
+        ok = ok && save(picture, out, (name + ".art").c_str()) && save(picture, out, (name + ".png").c_str());
     // The desktop's menu and task switcher ask for the icon at these sizes.
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         ok = ok && save(desktopIcon(size), out, ("icon-" + std::to_string(size) + ".png").c_str());
