@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace files {
 
 // The largest text file the program shows; a larger one is refused rather than risking a
@@ -16,11 +18,15 @@ enum class TextRead { Ok, Missing, TooLarge };
 struct TextFile {
     TextRead status = TextRead::Missing;
     QString text;
+    // Where each CR LF of the text stands, in order: its only line ends, found as it was
+    // assembled, so that the text box need not look for them again.
+    std::vector<qsizetype> lineBreaks;
 };
 
 // Reads a Windows-1252 text file (a DOS or host path) and assembles it the way the document
 // box shows it: every line preceded by CR LF, nothing after the last line. Lines end at CR LF,
 // LF or a lone CR; a file without lines gives "". A Ctrl-Z closing the file is not part of it.
+// The bytes are read in pieces and decoded once, straight into the text.
 TextFile readAssembledText(const QString& path);
 
 // The same assembly straight from Windows-1252 bytes.

@@ -1,6 +1,7 @@
 #pragma once
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
+#include "files/text_file.h"
 #include "main/form2.h"
 #include "main/reading_places.h"
 #include "ui/form1_window.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class Form4;
 class FindWindow;
@@ -98,7 +100,8 @@ private:
     void saveReadingLook(const QString& key, const QString& value);
     // A CD document into Text6, reopened where the reader left it; leavePlace() keeps the
     // place of the one on show before it goes.
-    void showDocument(const QString& text, const QString& dosPath);
+    void showDocument(const QString& text, const QString& dosPath,
+                      std::vector<qsizetype>* lineBreaks = nullptr);
     void leavePlace();
     bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
@@ -108,7 +111,7 @@ private:
     void selectDocumentButton(SSCommand* chosen);
     void selectFirstEntry();
     // A CD text below the CD root; on failure the box that says why, and nullopt.
-    std::optional<QString> readDocument(const QString& name);
+    std::optional<files::TextFile> readDocument(const QString& name);
 
     // Handlers.
     void List1_Click();
