@@ -13,10 +13,13 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
 {
     // From the first line: a signal during start-up ends the run once its event loop runs.
     platform::EndingSignals endingSignals;
-    // Loaded beside the connection to the display; the first window needs it.
+    // Loaded beside the connection to the display; the first window needs it. So is a SQLite
+    // catalogue's start-up list.
     platform::FontWarmUp fonts;
     Form1::readCatalogueEarly();
     QApplication app(argc, argv);
+    // A Jet catalogue's helper starts now, beside the windows being built.
+    Form1::readCatalogueEarly();
     installProgramStyle();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     fonts.wait();
