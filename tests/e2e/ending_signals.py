@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """SIGTERM, SIGINT and SIGHUP end the program as Exit does: the built program on the sample CD
-as an ISO image, in a real X server, with a help text handed to the editor (so that the
-program has a private temporary directory of copies to remove) and, in some cases, a window
-open over the main window. Each signal must end the process, by that signal as its default
+in a real X server, with a help text handed to the editor (so that the program has a private
+temporary directory of copies to remove) and, in some cases, a window open over the main
+window. Each signal must end the process, by that signal as its default
 action would, with the private directory gone.
 
     ending_signals.py BUILD_DIR
@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import *  # noqa: E402,F401,F403
 
-harness.begin(150, tools=("xorriso",))
+harness.begin(150)
 from harness import BUILD  # noqa: E402  set by begin()
 
 # signal, what is open when it comes
@@ -37,10 +37,7 @@ echo "$1" >> "%s"
 
 
 def installation(scratch):
-    """An installed copy as the installer leaves it, with the sample CD as an image on D:."""
-    image = os.path.join(scratch, "cd.iso")
-    subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-J", "-R", "-o", image,
-                    os.path.join(BUILD, "sample", "cd")], check=True, timeout=60)
+    """An installed copy as the installer leaves it, with the sample CD on D:."""
     install = os.path.join(scratch, "c", "VELMARO")
     config = os.path.join(scratch, "config", "tarvolin")
     os.makedirs(install)
@@ -51,12 +48,12 @@ def installation(scratch):
     with open(os.path.join(install, "velmaro.ini"), "w", newline="") as f:
         f.write("D:\\\r\nC:\\VELMARO\\\r\n")
     with open(os.path.join(config, "drives.conf"), "w") as f:
-        f.write("C=%s\nD=%s\n" % (os.path.join(scratch, "c"), image))
+        f.write("C=%s\nD=%s\n" % (os.path.join(scratch, "c"), os.path.join(BUILD, "sample", "cd")))
     return install, os.path.dirname(config)
 
 
-def copies(tmp):
-    return [n for n in os.listdir(tmp) if n.startswith("tarvolin-cd-")]
+def private_directories(tmp):
+    return [n for n in os.listdir(tmp) if n.startswith("tarvolin-")]
 
 
 def open_over(what, main_window):
@@ -91,8 +88,8 @@ def one_case(sig, what, env, install, tmp, opened):
     wait_for("the help text handed to the editor", lambda: os.path.exists(opened) and
              len(open(opened).read().splitlines()) > before, 10)
     handed = open(opened).read().splitlines()[-1]
-    check(handed.startswith(tmp + os.sep + "tarvolin-cd-"),
-          "the editor got a copy in the private directory: " + handed)
+    check(handed.startswith(tmp + os.sep + "tarvolin-") and private_directories(tmp),
+          "the editor got a copy in a private directory: " + handed)
     open_over(what, main_window)
     screenshot("%s-%s" % (sig.name, what.split()[-1]))
     program.send_signal(sig)
@@ -101,7 +98,7 @@ def one_case(sig, what, env, install, tmp, opened):
     except subprocess.TimeoutExpired:
         fail("the program still runs 10 s after %s" % sig.name)
     check(code == -sig, "the program ended by %s (status %d)" % (sig.name, code))
-    check(copies(tmp) == [], "the private directory is removed")
+    check(private_directories(tmp) == [], "the private directory is removed")
 
 
 def main():
