@@ -1,5 +1,7 @@
 #include "platform/ending_signals.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -76,7 +78,7 @@ bool makePipe()
 } // namespace
 
 struct EndingSignals::Impl {
-    QSocketNotifier* notifier = nullptr;
+    QPointer<QSocketNotifier> notifier;  // the application's: it goes with the event loops
     std::function<void()> end;
 };
 
@@ -100,7 +102,7 @@ EndingSignals::~EndingSignals()
     for (int sig : kSignals)
         setAction(sig, SIG_DFL);
 #endif
-    delete d->notifier;
+    delete d->notifier.data();
 }
 
 void EndingSignals::onSignal(std::function<void()> end)
@@ -109,7 +111,7 @@ void EndingSignals::onSignal(std::function<void()> end)
 #ifdef Q_OS_UNIX
     if (g_pipe[0] < 0 || d->notifier)
         return;
-    d->notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read);
+    d->notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(d->notifier, &QSocketNotifier::activated, d->notifier, [this] {
         char bytes[16];
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
