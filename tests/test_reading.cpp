@@ -369,12 +369,12 @@ TEST_F(Reading, TheDocumentsContextMenuOffersTheReadingKeys)
                               ? QStringLiteral("-")
                               : a->text() + u'\t' + a->shortcut().toString(QKeySequence::NativeText));
             EXPECT_EQ(items, QStringList({"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
-                                          "-", "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-",
+                                          "Find in All &Games...\tCtrl+Shift+F", "-", "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-",
                                           "&Normal Size\tCtrl+0", "Fi&xed-Width Face\tCtrl+M"}));
             EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "nothing is selected to copy";
             EXPECT_TRUE(menu->actions().back()->isCheckable());
             // Chosen with the mouse, as a reader would.
-            QAction* larger = menu->actions()[5];
+            QAction* larger = menu->actions()[6];
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(larger).center());
         });
         QApplication::sendEvent(area, &e);

@@ -76,7 +76,7 @@ void printFigures(const Recorder& recorder)
             const double ratio = ours->second / peer->second;
             if (c.maxRatio > 0) {
                 char r[32];
-                std::snprintf(r, sizeof r, "%s<= %.1fx", budget.empty() ? "" : ", ", c.maxRatio);
+                std::snprintf(r, sizeof r, "%s<= %gx", budget.empty() ? "" : ", ", c.maxRatio);
                 budget += r;
                 ok = ok && ratio <= c.maxRatio;
             }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -251,14 +252,23 @@ void readMounts(DriveMap& map, const QString& path)
 struct State {
     std::optional<DriveMap> map;
     std::optional<QChar> drive;
-    // The last answer of currentDirectory(), trailing blanks dropped, in its own case.
+    // The last answer of currentDirectory(), trailing blanks dropped, in its own case. Paths
+    // are also resolved on background threads (the text index) while a dialog asks for the
+    // current directory, so it is read and written under its lock.
     std::optional<QString> current;
+    std::mutex currentLock;
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+std::optional<QString> rememberedCurrent()
+{
+    std::lock_guard lock(state().currentLock);
+    return state().current;
 }
 
 } // namespace
@@ -369,6 +379,7 @@ void setDriveMap(const DriveMap& map)
 {
     state().map = map;
     state().drive.reset();
+    std::lock_guard lock(state().currentLock);
     state().current.reset();
 }
 
@@ -379,7 +390,7 @@ QString hostPath(const QString& pathIn)
     QString path = pathIn;
     // StartDir is the current directory lower-cased: a path built on it names that directory
     // in its own case, not a sibling whose name differs only in case.
-    if (const auto& current = state().current) {
+    if (const std::optional<QString> current = rememberedCurrent()) {
         const QString& dos = *current;
         if (path.startsWith(dos, Qt::CaseInsensitive) &&
             (path.size() == dos.size() || dos.endsWith(u'\\') || dos.endsWith(u'/') ||
@@ -491,6 +502,7 @@ QString currentDirectory()
     qsizetype n = dos.size();
     while (n > 0 && dos[n - 1] == u' ')
         --n;
+    std::lock_guard lock(state().currentLock);
     state().current = dos.left(n);
     return dos;
 }

@@ -62,6 +62,7 @@ Form1::Form1(QWidget* parent) : Form1Window(parent)
 {
     connectHandlers();
     connectReading();
+    connectFindAll();
 }
 
 Form1::~Form1() = default;

@@ -1,4 +1,5 @@
 #pragma once
+#include "catalogue/text_query.h"
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
 #include "files/text_file.h"
@@ -13,7 +14,12 @@
 #include <optional>
 #include <vector>
 
+namespace common {
+enum class DocumentKind : quint8;
+}
+
 class Form4;
+class FindAll;
 class FindWindow;
 class QAction;
 class Form1Focus;
@@ -178,6 +184,22 @@ private:
     void connectCopy();
     void Hexeditor_Click();
     QPointer<Form5> m_form5;
+
+    // Find in all games (form1_find_all.cpp): Ctrl+Shift+F opens the window; an opened row
+    // shows its game and document with the first match marked, and F3 goes on from there.
+public:
+    FindAll* findAllWindow() const;
+    QAction* findAllAction() const { return m_findAllAction; }
+    void showFindAll();
+
+private:
+    void connectFindAll();
+    void openFound(const QString& title, common::DocumentKind kind, const catalogue::TextQuery& query);
+    // F3 and Shift+F3 after a row was opened; false when the Find window's word is the one.
+    bool findFoundAgain(bool backwards);
+    QPointer<FindAll> m_findAll;
+    QAction* m_findAllAction = nullptr;
+    std::optional<catalogue::TextQuery> m_foundQuery;
 
     // Start-up (form1_startup.cpp): the catalogue that Form_Load opens, read before the window
     // exists, from the program's first line.

@@ -214,7 +214,10 @@ void Form1::showFind()
 {
     if (!m_find) {
         m_find = new FindWindow(this);
-        connect(m_find, &FindWindow::findRequested, this, [this](bool backwards) { findAgain(backwards); });
+        connect(m_find, &FindWindow::findRequested, this, [this](bool backwards) {
+            m_foundQuery.reset();
+            findAgain(backwards);
+        });
         // Off the text it searches: under the main window where the screen has room, else
         // over the window's lower half, which holds the list and the game's details.
         const QRect main = frameGeometry();
@@ -229,6 +232,7 @@ void Form1::showFind()
             m_find, [find = m_find.data()](const QSize& outer) { return platform::keptOnScreen(find->pos(), outer); },
             window_setup::PlaceWhenShown::When::FirstShow);
     }
+    m_foundQuery.reset();
     m_find->show();
     m_find->raise();
     m_find->activateWindow();
@@ -238,6 +242,8 @@ void Form1::showFind()
 
 void Form1::findAgain(bool backwards)
 {
+    if (findFoundAgain(backwards))
+        return;
     if (!m_find || m_find->textBox->text().isEmpty()) {
         showFind();
         return;

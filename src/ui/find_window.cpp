@@ -9,21 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-const QColor kTeal(0, 128, 128);
-const QColor kYellow(255, 255, 0);
-} // namespace
-
 FindWindow::FindWindow(QWidget* parent) : QDialog(parent, window_setup::dialogFrame())
 {
     setObjectName(QStringLiteral("Find"));
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
-    QPalette teal = palette();
-    teal.setColor(QPalette::Window, kTeal);
-    teal.setColor(QPalette::WindowText, kYellow);
-    setPalette(teal);
-    setAutoFillBackground(true);
 
     label = new QLabel(QStringLiteral("Fi&nd what:"), this);
     label->setObjectName(QStringLiteral("FindLabel"));
@@ -39,13 +29,7 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent, window_setup::dialogFr
     cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("FindCancel"));
     cancel->setAutoDefault(false);
-    // Buttons keep the desktop's own colours on the teal, as the program's other dialogs do.
-    for (QWidget* b : {static_cast<QWidget*>(findNext), static_cast<QWidget*>(cancel)})
-        b->setPalette(QPalette());
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    matchCase->setFont(bold);
+    window_setup::setDialogLook(this, {findNext, cancel}, {label, matchCase});
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(label, 0, 0);

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QWidget>
 
 #include <utility>
@@ -12,6 +13,23 @@ namespace window_setup {
 Qt::WindowFlags dialogFrame()
 {
     return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+}
+
+void setDialogLook(QWidget* window, std::initializer_list<QWidget*> ownColours,
+                   std::initializer_list<QWidget*> boldCaptions)
+{
+    QPalette teal = window->palette();
+    teal.setColor(QPalette::Window, QColor(0, 128, 128));
+    teal.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    window->setPalette(teal);
+    window->setAutoFillBackground(true);
+    for (QWidget* w : ownColours)
+        w->setPalette(QPalette());
+    for (QWidget* w : boldCaptions) {
+        QFont bold = w->font();
+        bold.setBold(true);
+        w->setFont(bold);
+    }
 }
 
 void setPointSize(qreal points, std::initializer_list<QWidget*> widgets)

@@ -16,6 +16,11 @@ namespace window_setup {
 // A framed window with a title bar but no control-menu box, close, minimize or maximize button.
 Qt::WindowFlags dialogFrame();
 
+// The look of the program's small dialogs built in code: teal with yellow captions in bold;
+// buttons (and boxes) keep the desktop's own colours on the teal.
+void setDialogLook(QWidget* window, std::initializer_list<QWidget*> ownColours,
+                   std::initializer_list<QWidget*> boldCaptions);
+
 // Designer stores whole points only; the declared 9.75 pt fonts get their size here.
 void setPointSize(qreal points, std::initializer_list<QWidget*> widgets);
 

@@ -25,6 +25,9 @@ int main(int argc, char** argv)
     // folder of their own, so neither the user's settings nor another test's reach them.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // Likewise for what it keeps under the cache folder (the text index).
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     QApplication app(argc, argv);
     setUpApplication();
     ::testing::InitGoogleTest(&argc, argv);
