@@ -1,21 +1,41 @@
-// The peers of the start-up benchmark: a bare Qt program that shows one window of the same size
-// (with "text": one label on it, so the peer pays the font set-up any window with text pays),
-// ending at its first frame as the program's probe does.
+// The peers of the start-up and exit benchmarks: a bare Qt program that shows one window of
+// the same size. With "text": one label on it, so the peer pays the font set-up any window with
+// text pays; these end at their first frame as the program's probe does. With "exit": it asks
+// the program's Exit question in a Qt message box and ends on Yes. With "stay": it stays up
+// until it is ended from outside, or for the seconds given, under the program's stall probe
+// (the floor that the machine gives a timer on an idle window).
 #include "first_frame.h"
+#include "platform/stall_probe.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const char* mode = argc > 1 ? argv[1] : "";
     QWidget w;
     w.resize(625, 469);
-    if (argc > 1 && std::strcmp(argv[1], "text") == 0)
+    if (std::strcmp(mode, "text") == 0)
         new QLabel(QStringLiteral("The Tarvolin CD '96"), &w);
     w.show();
-    bench::endAtFirstFrame(w);
+    if (std::strcmp(mode, "exit") == 0) {
+        QTimer::singleShot(0, &w, [&w] {
+            if (QMessageBox::question(&w, QStringLiteral("Exit"), QStringLiteral("Are you sure you want to Exit ?"),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+                w.close();
+        });
+    } else if (std::strcmp(mode, "stay") == 0) {
+        if (argc > 2)
+            QTimer::singleShot(std::atoi(argv[2]) * 1000, &app, &QCoreApplication::quit);
+        platform::startStallProbe();
+    } else {
+        bench::endAtFirstFrame(w);
+    }
     return QApplication::exec();
 }

@@ -95,15 +95,38 @@ void BM_CatWalkthrough(benchmark::State& state)
     }
 }
 
+// The floor under the load: the text's UTF-16 characters written once into fresh memory, as
+// every first load must (its pages come from the kernel one fault at a time).
+void BM_FreshText(benchmark::State& state)
+{
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    const QString name = writeWalkthrough(state.range(0) * 1024 * 1024);
+    World world;
+    world.form->LoadTextFile(QStringLiteral("walkthru\\") + name);
+    const qsizetype size = world.form->text6().size();
+    world.form->setText6(QString());
+    for (auto _ : state) {
+        QString text(size, Qt::Uninitialized);
+        std::fill_n(text.data(), size, QChar(u'x'));
+        benchmark::DoNotOptimize(text.data());
+        state.PauseTiming();
+        text = QString();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB")->Args({10, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FreshText)->Name("BM_FreshText10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB_LF")->Args({10, 1})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB_CR")->Args({10, 2})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough20MB")->Args({20, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 const bool compared10 = bench::compare({"10 MB walkthrough into the text box", "BM_Walkthrough10MB",
-                                        "BM_Cat10MB", "cat of the same file", 500, 0});
+                                        "BM_Cat10MB", "cat of the same file", 500, 5});
+const bool comparedFloor = bench::compare({"10 MB walkthrough into the text box, beside its floor", "BM_Walkthrough10MB",
+                                           "BM_FreshText10MB", "its characters written once into fresh memory", 0, 0});
 const bool comparedLf = bench::compare({"10 MB walkthrough, LF line ends", "BM_Walkthrough10MB_LF",
                                         "BM_Walkthrough10MB", "the CR LF walkthrough", 0, 1.1});
 const bool comparedCr = bench::compare({"10 MB walkthrough, lone CR line ends", "BM_Walkthrough10MB_CR",
@@ -150,4 +173,3 @@ const bool comparedSelect = bench::compare({"selecting a game at 100,000 rows (s
                                             "BM_SelectGameAt100kRows", "", "", 10, 0});
 
 } // namespace
-

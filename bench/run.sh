@@ -24,11 +24,23 @@ startup() {
   printf 'D:\\\r\nC:\\VELMARO\\\r\n' > "$run/c/VELMARO/velmaro.ini"
   printf 'C=%s\nD=%s\n' "$run/c" "$dir/sample/cd" > "$run/config/tarvolin/drives.conf"
   "$dir/bin/write_catalogue" "$run/big.mdb" 100000
+  # A Jet catalogue: no tool here writes Jet, so it is the reference file nwind.mdb with its
+  # table Products (77 rows, 10 columns) answering to "tarvolin".
+  local catalogues="sample big"
+  if [ -f "$TARVOLIN_SHARED_JET/nwind.mdb" ] && command -v mdb-tables >/dev/null &&
+     "$(dirname "$0")/support/jet_catalogue.py" "$TARVOLIN_SHARED_JET/nwind.mdb" "$run/jet.mdb"; then
+    catalogues="$catalogues jet"
+  else
+    echo "start-up on a Jet catalogue ($platform): skipped, no reference Jet files or no mdbtools"
+  fi
   local catalogue peer
-  for catalogue in sample big; do
-    if [ $catalogue = sample ]; then cp "$dir/sample/TARVOLIN.MDB" "$run/c/VELMARO/"; else cp "$run/big.mdb" "$run/c/VELMARO/TARVOLIN.MDB"; fi
+  for catalogue in $catalogues; do
+    case $catalogue in
+      sample) cp "$dir/sample/TARVOLIN.MDB" "$run/c/VELMARO/" ;;
+      *) cp "$run/$catalogue.mdb" "$run/c/VELMARO/TARVOLIN.MDB" ;;
+    esac
     for peer in bare text; do
-      [ $catalogue = big ] && [ $peer = text ] && continue
+      [ $catalogue != sample ] && [ $peer = text ] && continue
       if ! (cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" \
             "$dir/bin/alternate" 40 5 "$dir/bin/startup_probe" -- "$dir/bin/bare_window" \
               $([ $peer = text ] && echo text) > "$run/$catalogue-$peer"); then
@@ -37,15 +49,18 @@ startup() {
       fi
     done
   done
-  # Each file: ours' median, the peer's median, median ratio, median difference (ms). The 1.3x
-  # budget is for a real display server: offscreen the bare window has no display to wait for,
-  # and the ratio only shows how much of ours is the program's own work.
+  # Each file: ours' median, the peer's median, median ratio, median difference (ms). The
+  # budgets are for a real display server: offscreen the bare window has no display to wait
+  # for, and the figures only show how much of ours is the program's own work.
   awk -v platform="$platform" '
     FILENAME ~ /sample-bare$/ { printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f%s\n", platform, $1, $2, $3,
-                                platform == "offscreen" ? "" : sprintf("  [budget <= 1.3x: %s]", $3 <= 1.3 ? "ok" : "OVER BUDGET") }
+                                platform == "offscreen" ? "" : sprintf("  [budget <= 1.2x: %s]", $3 <= 1.2 ? "ok" : "OVER BUDGET") }
     FILENAME ~ /sample-text$/ { printf "start-up to the main window shown, sample catalogue (%s): ours %.1f ms, peer %.1f ms (bare Qt window with a label), ratio %.2f\n", platform, $1, $2, $3 }
-    FILENAME ~ /big-bare$/ { printf "start-up to the main window shown, 100,000 rows (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ours - peer %.1f ms  [budget <= +150 ms: %s]\n", platform, $1, $2, $4, $4 <= 150 ? "ok" : "OVER BUDGET" }
-  ' "$run/sample-bare" "$run/sample-text" "$run/big-bare"
+    FILENAME ~ /big-bare$/ { printf "start-up to the main window shown, 100,000 rows (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ours - peer %.1f ms%s\n", platform, $1, $2, $4,
+                             platform == "offscreen" ? "" : sprintf("  [budget <= +50 ms: %s]", $4 <= 50 ? "ok" : "OVER BUDGET") }
+    FILENAME ~ /jet-bare$/ { printf "start-up to the main window shown, Jet catalogue of 77 rows (%s): ours %.1f ms, peer %.1f ms (bare Qt window), ratio %.2f%s\n", platform, $1, $2, $3,
+                             platform == "offscreen" ? "" : sprintf("  [budget <= 1.3x: %s]", $3 <= 1.3 ? "ok" : "OVER BUDGET") }
+  ' "$run/sample-bare" "$run/sample-text" "$run/big-bare" $([ -f "$run/jet-bare" ] && echo "$run/jet-bare")
   if [ "$platform" = offscreen ] && [ -x /usr/bin/time ]; then
     local kb
     kb=$(cd "$run/c/VELMARO" && XDG_CONFIG_HOME="$run/config" /usr/bin/time -f %M "$dir/bin/startup_probe" 2>&1 >/dev/null | tail -1)
@@ -77,5 +92,23 @@ if [ -x "$dir/bin/alternate" ] && [ -x "$dir/bin/startup_probe" ] && [ -f "$dir/
     QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "$0" --startup "$dir" xcb || status=1
   fi
   QT_QPA_PLATFORM=offscreen "$0" --startup "$dir" offscreen || status=1
+fi
+
+# Exit, the ending signals and the longest stall, on a desktop of their own (Xvfb, the
+# accessibility bus, a sound server); skipped (status 77) where a tool for it is missing.
+if [ -x "$dir/bin/tarvolin" ] && [ -x "$dir/bin/bare_window" ]; then
+  echo "== exit, signals and stalls"
+  out=$(mktemp)
+  set +e
+  "$(dirname "$0")/desktop_times.py" "$dir" > "$out" 2>&1
+  code=$?
+  set -e
+  grep -E '^(exit,|SIG[A-Z]+,|longest stall )' "$out" || true
+  case $code in
+    0) ;;
+    77) grep '^skipped' "$out" ;;
+    *) tail -5 "$out"; status=1 ;;
+  esac
+  rm -f "$out"
 fi
 exit $status

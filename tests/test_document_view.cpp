@@ -34,6 +34,35 @@ TEST(DocumentView, LongLinesArePaintedInPiecesAndScrollingStopsAtTheLastLine)
     view.repaint();
 }
 
+TEST(DocumentView, ALoadedTextWithItsLineBreaksHasTheLinesOfAScan)
+{
+    // The loader hands its CR LF positions over in place of a scan; lines of any length, long
+    // ones cut where the scan cuts them, must come out the same, and so must what is shown.
+    const std::vector<std::vector<int>> texts = {
+        {}, {0}, {5, 0, 7}, {4095, 4096, 4097}, {8192, 0, 8193}, {12289}, {1, 4096}, {4097, 0},
+    };
+    DocumentView scanned, given;
+    for (const auto& lengths : texts) {
+        QString text;
+        std::vector<qsizetype> breaks;
+        for (const int n : lengths) {
+            breaks.push_back(text.size());
+            text += QStringLiteral("\r\n") + QString(n, QChar(u'w'));
+        }
+        scanned.setText(text);
+        given.setText(text, std::move(breaks));
+        ASSERT_EQ(given.lineCount(), scanned.lineCount()) << lengths.size();
+        for (qsizetype i = 0; i < scanned.lineCount(); ++i) {
+            EXPECT_EQ(given.lineStart(i), scanned.lineStart(i)) << "line " << i;
+            EXPECT_EQ(given.lineEnd(i), scanned.lineEnd(i)) << "line " << i;
+            EXPECT_EQ(given.lineEndsParagraph(i), scanned.lineEndsParagraph(i)) << "line " << i;
+        }
+        EXPECT_EQ(given.shownLength(), scanned.shownLength());
+        EXPECT_EQ(given.shownText(0, given.shownLength()), scanned.shownText(0, scanned.shownLength()));
+        EXPECT_EQ(given.toPlainText(), scanned.toPlainText());
+    }
+}
+
 TEST(DocumentView, KeysDoNotChangeTheText)
 {
     DocumentView view;

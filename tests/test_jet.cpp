@@ -1,6 +1,7 @@
 // Jet catalogues: the helper's stream format, the front end's handling of a helper that
 // misbehaves, and the real helper on reference files written by Access.
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogue_early.h"
 #include "catalogue/data_control.h"
 #include "catalogue/jet_loader.h"
 #include "catalogue/jet_protocol.h"
@@ -14,6 +15,7 @@
 #include <QtEndian>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,44 @@ TEST_F(HelperStandIn, AWholeStreamBecomesTheTable)
     EXPECT_EQ(data.field(2)->size(), 70000);
     ASSERT_TRUE(data.findFirst(QStringLiteral("[title] = 'VELMA''S REVENGE'")));
     EXPECT_EQ(data.position(), 1);
+}
+
+TEST_F(HelperStandIn, AnEarlyReadStartsTheHelperOnceForTheFileOpenedFirst)
+{
+    // Read at start-up beside the windows being built: the data control that opens the same
+    // file takes the table over and starts no helper of its own; one that opens another file
+    // reads that one.
+    const QString starts = m_dir.filePath(QStringLiteral("starts"));
+    useHelper("echo \"$1\" >> '" + QFile::encodeName(starts) + "'\ncat '" + stream() + "'");
+    const auto startCount = [&] {
+        QFile f(starts);
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    };
+    const QString other = m_dir.filePath(QStringLiteral("OTHER.MDB"));
+    ASSERT_TRUE(writeFile(other, jetLookalike()));
+    const struct {
+        const char* name;
+        QString opened;
+        int helpers;
+    } cases[] = {{"the same file", m_db, 1}, {"another file", other, 2}};
+    for (const auto& c : cases) {
+        QFile::remove(starts);
+        catalogue::startEarlyRead(files::HostPath(m_db), QStringLiteral("games"));
+        // Started before any data control asks for the table.
+        QElapsedTimer waited;
+        waited.start();
+        while (startCount() == 0 && waited.elapsed() < 10000)
+            QThread::msleep(5);
+        ASSERT_EQ(startCount(), 1) << c.name;
+        DataControl data;
+        data.setDatabaseName(c.opened);
+        data.setRecordSource(QStringLiteral("games"));
+        ASSERT_TRUE(data.refresh()) << c.name;
+        EXPECT_EQ(data.rowCount(), 3) << c.name;
+        EXPECT_EQ(data.field(QStringLiteral("title")), QStringLiteral("Harbour Lights")) << c.name;
+        EXPECT_EQ(startCount(), c.helpers) << c.name;
+        EXPECT_EQ(catalogue::takeEarlyRead(files::HostPath(m_db)), nullptr) << c.name;
+    }
 }
 
 TEST_F(HelperStandIn, AHelperThatMisbehavesMeansNoCatalogue)

@@ -65,6 +65,64 @@ TEST(TextAssembly, EveryLineEndKindAssemblesInOnePass)
     }
 }
 
+// The assembly as the text box shows it, written the plain way: split at every line end, each
+// line after a CR LF.
+QString assembledPlainly(QByteArray bytes)
+{
+    if (bytes.endsWith('\x1a'))
+        bytes.chop(1);
+    QString out;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        out += QStringLiteral("\r\n");
+        qsizetype j = i;
+        while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n')
+            ++j;
+        out += files::decodeWindows1252(bytes.mid(i, j - i));
+        if (j < bytes.size() && bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n')
+            ++j;
+        i = j + 1;
+    }
+    return out;
+}
+
+TEST(TextAssembly, FilesReadInPiecesAssembleAsAWhole)
+{
+    // Files of megabytes are read a piece at a time: a CR LF, a Ctrl-Z or a high byte may fall
+    // on any border between two pieces, wherever those lie. Dense line ends of every kind and
+    // Ctrl-Z bytes all through put one on every kind of border.
+    const struct {
+        const char* what;
+        QByteArray unit;
+    } cases[] = {
+        {"CR LF and Ctrl-Z", QByteArray("ab\r\n\x1a\r\x93\n\n\r\r\n", 12)},
+        {"an odd length", QByteArray("x\r\nyz\x1a\r", 7)},
+        {"lone CRs", QByteArray("\r\r\x80", 3)},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        for (const qsizetype size : {qsizetype(3) << 20, (qsizetype(3) << 20) + 1}) {
+            QByteArray bytes = c.unit.repeated(size / c.unit.size() + 1).left(size);
+            for (const bool closed : {false, true}) {
+                if (closed)
+                    bytes += '\x1a';
+                const auto read = files::readAssembledText(files::DosPath(write(dir, "t.txt", bytes)));
+                ASSERT_EQ(read.status, TextRead::Ok) << c.what;
+                const QString expected = assembledPlainly(bytes);
+                ASSERT_EQ(read.text.size(), expected.size()) << c.what << " " << size << " " << closed;
+                EXPECT_TRUE(read.text == expected) << c.what << " " << size << " " << closed;
+                EXPECT_TRUE(read.text == files::assembleWindows1252(bytes)) << c.what;
+                // Its line breaks are its CR LF pairs, each one.
+                std::vector<qsizetype> pairs;
+                for (qsizetype i = read.text.indexOf(u'\r'); i >= 0; i = read.text.indexOf(u'\r', i + 2))
+                    pairs.push_back(i);
+                EXPECT_TRUE(read.lineBreaks == pairs) << c.what;
+                EXPECT_EQ(read.text.count(u'\n'), qsizetype(pairs.size())) << c.what;
+            }
+        }
+    }
+}
+
 TEST(TextAssembly, DecodesWindows1252AndKeepsOddBytes)
 {
     QTemporaryDir dir;

@@ -2,6 +2,8 @@
 
 #include "catalogue/catalogue.h"
 
+#include <QCoreApplication>
+
 #include <thread>
 
 namespace catalogue {
@@ -38,7 +40,8 @@ void startEarlyRead(const files::HostPath& path, const QString& recordSource)
     // The file is opened here, on the thread that owns it; SQLite is set up over it and the
     // table read on the reader.
     std::optional<Catalogue::CheckedFile> file = Catalogue::openFile(path);
-    if (!file || file->format != CatalogueFormat::Sqlite)
+    if (!file || file->format == CatalogueFormat::None ||
+        (file->format != CatalogueFormat::Sqlite && !QCoreApplication::instance()))
         return;
     try {
         e.reader = std::thread([&e, file = std::move(*file), recordSource]() mutable {

@@ -13,8 +13,9 @@ namespace catalogue {
 class Catalogue;
 
 // Opens the file at a host path now and, on a thread of its own, the catalogue over it and the
-// record source. A SQLite file only: a Jet table needs the helper, which is started where it
-// is first used. Does nothing while an early read is under way.
+// record source. A Jet file too once the application object exists (the helper is found beside
+// the program, which is known from then on); before that only a SQLite file. Does nothing while
+// an early read is under way.
 void startEarlyRead(const files::HostPath& path, const QString& recordSource);
 
 // The catalogue opened early for this host path, its read ended; nullptr when none was

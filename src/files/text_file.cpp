@@ -3,70 +3,178 @@
 #include "files/file_access.h"
 #include "files/windows_1252_table.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace files {
 
+namespace {
+
+// Assembles the text as its bytes arrive, in pieces of any size: each byte is decoded once,
+// straight into its place in the text. A CR that ends one piece and an LF that begins the
+// next are one line end; a Ctrl-Z is held back until it is known whether the file ends there.
+class Assembler {
+public:
+    // `bound`: how many bytes are expected; the text is made room for once, for the most that
+    // many bytes can become (every byte a line end that gains a CR LF), and grows only past it.
+    explicit Assembler(qsizetype bound) { room(bound + 1); }
+
+    void feed(const char* from, qsizetype size)
+    {
+        if (size <= 0)
+            return;
+        if (m_heldCtrlZ) {
+            m_heldCtrlZ = false;
+            static const char kCtrlZ = '\x1a';
+            add(&kCtrlZ, &kCtrlZ + 1);
+        }
+        const char* end = from + size;
+        // DOS editors closed a text with Ctrl-Z; it marks the end and is no character of the text.
+        if (end[-1] == '\x1a') {
+            m_heldCtrlZ = true;
+            --end;
+        }
+        add(from, end);
+    }
+
+    QString finish()
+    {
+        m_out.resize(m_dst - begin());
+        return std::move(m_out);
+    }
+    // Where each CR LF was put; kept only when asked for.
+    void keepLineBreaks(std::vector<qsizetype>* into) { m_breaks = into; }
+
+private:
+    char16_t* begin() { return reinterpret_cast<char16_t*>(m_out.data()); }
+
+    void room(qsizetype bytes)
+    {
+        const qsizetype used = m_dst ? m_dst - begin() : 0;
+        if (used + 2 * bytes + 2 <= m_out.size())
+            return;
+        // Past the bound (a file that grew, or one whose size is not known): doubled, so the
+        // copies stay linear in the text.
+        m_out.resize(std::max(used + 2 * bytes + 2, 2 * m_out.size()));
+        m_dst = begin() + used;
+    }
+
+    void add(const char* p, const char* const end)
+    {
+        room(end - p);
+        while (p < end) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (*p == '\n' && ++p == end)
+                    break;
+            }
+            if (m_lineOpen) {
+                m_lineOpen = false;
+            } else {
+                if (m_breaks)
+                    m_breaks->push_back(m_dst - begin());
+                *m_dst++ = u'\r';
+                *m_dst++ = u'\n';
+            }
+            p = decodeLine(p, end);
+            if (p == end) {
+                // The line goes on in the next piece.
+                m_lineOpen = true;
+                break;
+            }
+            m_afterCr = *p == '\r';
+            ++p;
+        }
+    }
+
+    // Decodes up to the next CR or LF (or the end) and returns where it stopped. Eight bytes
+    // are looked at together, so every byte is seen once however short the lines are.
+    const char* decodeLine(const char* p, const char* const end)
+    {
+        constexpr quint64 kOnes = 0x0101010101010101ULL;
+        constexpr quint64 kHighs = 0x8080808080808080ULL;
+        const auto holds = [](quint64 w, unsigned char c) {
+            const quint64 x = w ^ (kOnes * c);
+            return ((x - kOnes) & ~x & kHighs) != 0;
+        };
+        char16_t* d = m_dst;
+        const auto* u = reinterpret_cast<const unsigned char*>(p);
+        const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+        while (stop - u >= 8) {
+            quint64 w;
+            std::memcpy(&w, u, 8);
+            if (holds(w, '\r') || holds(w, '\n'))
+                break;
+            if (w & kHighs) {
+                for (int k = 0; k < 8; ++k)
+                    d[k] = decoded(u[k]);
+            } else {
+                for (int k = 0; k < 8; ++k)
+                    d[k] = u[k];
+            }
+            u += 8;
+            d += 8;
+        }
+        while (u < stop && *u != '\r' && *u != '\n')
+            *d++ = decoded(*u++);
+        m_dst = d;
+        return reinterpret_cast<const char*>(u);
+    }
+
+    static char16_t decoded(unsigned char b) { return windows1252ToUnicode(b); }
+
+    QString m_out;
+    char16_t* m_dst = nullptr;
+    bool m_lineOpen = false;   // the last piece ended inside a line
+    bool m_afterCr = false;    // ... right after a CR, whose LF may begin the next
+    bool m_heldCtrlZ = false;  // ... with a Ctrl-Z, not yet known to be the last byte
+    std::vector<qsizetype>* m_breaks = nullptr;
+};
+
+// The pieces a file is read in: small enough to stay in the processor's cache between the
+// read and the decoding.
+constexpr qint64 kPiece = 256 * 1024;
+
+} // namespace
+
 QString assembleWindows1252(const QByteArray& bytes)
 {
-    const char* p = bytes.constData();
-    // DOS editors closed a text with Ctrl-Z; it marks the end and is no character of the text.
-    const char* const end = p + bytes.size() - (bytes.endsWith('\x1a') ? 1 : 0);
-    if (p == end)
-        return {};
-    // Each line adds its CR LF, each line end takes at least one byte: this bounds the text, so
-    // a large walkthrough is decoded straight into its final place in one pass.
-    const qsizetype ends = std::count(p, end, '\n') + std::count(p, end, '\r');
-    QString out((end - bytes.constData()) + 2 + ends, Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* dst = begin;
-    // The next CR and the next LF are each looked for again only once the line ends pass
-    // them, so every byte is searched at most twice whatever ends the lines.
-    const auto next = [end](const char* from, char c) {
-        const void* found = std::memchr(from, c, size_t(end - from));
-        return found ? static_cast<const char*>(found) : end;
-    };
-    const char* nextCr = next(p, '\r');
-    const char* nextLf = next(p, '\n');
-    while (p < end) {
-        if (nextCr < p)
-            nextCr = next(p, '\r');
-        if (nextLf < p)
-            nextLf = next(p, '\n');
-        const char* lineEnd = std::min(nextCr, nextLf);
-        *dst++ = u'\r';
-        *dst++ = u'\n';
-        const auto* u = reinterpret_cast<const unsigned char*>(p);
-        const qsizetype len = lineEnd - p;
-        unsigned char high = 0;
-        for (qsizetype j = 0; j < len; ++j) {
-            dst[j] = u[j];
-            high |= u[j];
-        }
-        if (high & 0x80) {
-            for (qsizetype j = 0; j < len; ++j)
-                dst[j] = windows1252ToUnicode(u[j]);
-        }
-        dst += len;
-        if (lineEnd == end)
-            break;
-        p = lineEnd + 1;
-        if (*lineEnd == '\r' && p < end && *p == '\n')
-            ++p;
-    }
-    out.resize(dst - begin);
-    return out;
+    Assembler text(bytes.size());
+    text.feed(bytes.constData(), bytes.size());
+    return text.finish();
 }
 
 TextFile readAssembledText(const DosPath& path)
 {
-    ReadFailure why = ReadFailure::None;
-    // On disk or inside a CD image, read to the end of its data as a regular file.
-    const auto bytes = readFile(path, kMaxTextFileBytes, &why);
-    if (!bytes)
-        return {why == ReadFailure::TooLarge ? TextRead::TooLarge : TextRead::Missing, {}};
-    return {TextRead::Ok, assembleWindows1252(*bytes)};
+    // On disk or inside a CD image, read to the end of its data as a regular file: the size
+    // the file system reports is where the room is made, not where reading stops.
+    const std::unique_ptr<QIODevice> file = openForReading(path);
+    if (!file)
+        return {TextRead::Missing, {}};
+    const qint64 reported = file->size();
+    if (reported > kMaxTextFileBytes)
+        return {TextRead::TooLarge, {}};
+    TextFile read{TextRead::Ok, {}, {}};
+    Assembler text(qsizetype(std::max<qint64>(reported, 0)));
+    text.keepLineBreaks(&read.lineBreaks);
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file->read(piece.get(), kPiece);
+        if (got < 0)
+            return {TextRead::Missing, {}};
+        if (got == 0)
+            break;
+        total += got;
+        if (total > kMaxTextFileBytes)
+            return {TextRead::TooLarge, {}};
+        text.feed(piece.get(), qsizetype(got));
+    }
+    read.text = text.finish();
+    return read;
 }
 
 } // namespace files

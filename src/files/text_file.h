@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace files {
 
 // The largest text file the program shows; a larger one is refused rather than risking a
@@ -15,11 +17,15 @@ enum class TextRead { Ok, Missing, TooLarge };
 struct TextFile {
     TextRead status = TextRead::Missing;
     QString text;
+    // Where each CR LF of the text stands, in order: its only line ends, found as it was
+    // assembled, so that the text box need not look for them again.
+    std::vector<qsizetype> lineBreaks;
 };
 
 // Reads a Windows-1252 text file on the CD or the disk and assembles it the way the document
 // box shows it: every line preceded by CR LF, nothing after the last line. Lines end at CR LF,
 // LF or a lone CR; a file without lines gives "". A Ctrl-Z closing the file is not part of it.
+// The bytes are read in pieces and decoded once, straight into the text.
 TextFile readAssembledText(const DosPath& path);
 
 // The same assembly straight from Windows-1252 bytes.

@@ -261,7 +261,7 @@ void Form1::List1_Click()
     if (!overview.isEmpty())
         file = files::readAssembledText(files::DosPath(path));
     if (file.status == files::TextRead::Ok)
-        showDocument(file.text, path);
+        showDocument(file.text, path, &file.lineBreaks);
     else
         setText6(QStringLiteral("\r\nSorry, no overview available."));
     ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
@@ -284,12 +284,12 @@ void Form1::setText6(const QString& value)
     ui.Text6->setText(value);
 }
 
-std::optional<QString> Form1::readDocument(const QString& name)
+std::optional<files::TextFile> Form1::readDocument(const QString& name)
 {
-    const auto file = files::readAssembledText(files::DosPath(CdRoot + name + kTextExt));
+    files::TextFile file = files::readAssembledText(files::DosPath(CdRoot + name + kTextExt));
     switch (file.status) {
     case files::TextRead::Ok:
-        return file.text;
+        return file;
     case files::TextRead::TooLarge:
         platform::MsgBox(tooLargeMessage(name));
         break;
@@ -303,8 +303,8 @@ std::optional<QString> Form1::readDocument(const QString& name)
 void Form1::LoadTextFile(const QString& name)
 {
     WindowHourglass hourglass(this);
-    if (const auto text = readDocument(name))
-        showDocument(*text, CdRoot + name + kTextExt);
+    if (auto file = readDocument(name))
+        showDocument(file->text, CdRoot + name + kTextExt, &file->lineBreaks);
 }
 
 // ---- documents -----------------------------------------------------------------------------
@@ -359,7 +359,7 @@ void Form1::ShowUtilityInfo(const QString& name)
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
         files::toUpperWindows1252(CdRoot + kUtilityDir + value(ui.Label16)) +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
-    showDocument(header + *description, CdRoot + name + kTextExt);
+    showDocument(header + description->text, CdRoot + name + kTextExt);
 }
 
 void Form1::Command3D4_Click()

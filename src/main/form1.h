@@ -2,6 +2,7 @@
 #include "catalogue/text_query.h"
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
+#include "files/text_file.h"
 #include "main/form2.h"
 #include "main/reading_places.h"
 #include "ui/form1_window.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace common {
 enum class DocumentKind : quint8;
@@ -104,7 +106,8 @@ private:
     void saveReadingLook(const QString& key, const QString& value);
     // A CD document into Text6, reopened where the reader left it; leavePlace() keeps the
     // place of the one on show before it goes.
-    void showDocument(const QString& text, const QString& dosPath);
+    void showDocument(const QString& text, const QString& dosPath,
+                      std::vector<qsizetype>* lineBreaks = nullptr);
     void leavePlace();
     bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
@@ -114,7 +117,7 @@ private:
     void selectDocumentButton(SSCommand* chosen);
     void selectFirstEntry();
     // A CD text below the CD root; on failure the box that says why, and nullopt.
-    std::optional<QString> readDocument(const QString& name);
+    std::optional<files::TextFile> readDocument(const QString& name);
 
     // Handlers.
     void List1_Click();

@@ -146,9 +146,15 @@ void Form1::saveReadingLook(const QString& key, const QString& value)
                                       [&](files::SettingsFile& settings) { settings.setValue(key, value); });
 }
 
-void Form1::showDocument(const QString& text, const QString& dosPath)
+void Form1::showDocument(const QString& text, const QString& dosPath,
+                         std::vector<qsizetype>* lineBreaks)
 {
-    setText6(text);
+    if (lineBreaks) {
+        leavePlace();
+        ui.Text6->setText(text, std::move(*lineBreaks));
+    } else {
+        setText6(text);
+    }
     m_onShow = ReadingPlaces::identify(dosPath);
     if (m_onShow && m_reopenAtPlaces)
         ui.Text6->scrollToLine(m_places.lineOf(*m_onShow));

@@ -2,25 +2,41 @@
 
 #include "ui/application_setup.h"
 #include "main/form1.h"
+#include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
+#include "platform/stall_probe.h"
 #include "ui/program_style.h"
 
 #include <QApplication>
 
 int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown)
 {
-    // Loaded beside the connection to the display; the first window needs it.
+    // From the first line: a signal during start-up ends the run once its event loop runs.
+    platform::EndingSignals endingSignals;
+    // Loaded beside the connection to the display; the first window needs it. So is a SQLite
+    // catalogue's start-up list.
     platform::FontWarmUp fonts;
     Form1::readCatalogueEarly();
     QApplication app(argc, argv);
+    // A Jet catalogue's helper starts now, beside the windows being built.
+    Form1::readCatalogueEarly();
     installProgramStyle();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     fonts.wait();
     setUpApplication();
     Form1 form1;
+    // As Exit does: the main window closes and takes every other window with it. Leaving the
+    // loops as well ends a run whose windows cannot close now (a modal step under way).
+    endingSignals.onSignal([&form1] {
+        form1.close();
+        QCoreApplication::exit(0);
+    });
     form1.Form_Load();
+    if (platform::EndingSignals::caught())
+        return 0;
     form1.show();
     if (shown)
         shown(form1);
+    platform::startStallProbe();
     return QApplication::exec();
 }

@@ -63,6 +63,42 @@ void DocumentView::setText(const QString& text)
     // A text box always shows at least one (possibly empty) line after the last break.
     m_lineStarts.push_back(start);
     m_lineEnds.push_back(n);
+    textReplaced(oldShown);
+}
+
+void DocumentView::setText(const QString& text, std::vector<qsizetype>&& lineBreaks)
+{
+    const QString oldShown = QAccessible::isActive() ? shownText(0, shownLength()) : QString();
+    m_text = text;
+    m_lineStarts.clear();
+    m_lineEnds.clear();
+    m_lineStarts.reserve(lineBreaks.size() + 1);
+    m_lineEnds.reserve(lineBreaks.size() + 1);
+    m_pairs = std::move(lineBreaks);
+    m_crs = qsizetype(m_pairs.size());
+    // The lines between the breaks, each cut where a line of the scan above is cut.
+    qsizetype start = 0;
+    for (const qsizetype pair : m_pairs) {
+        addLine(start, pair);
+        start = pair + 2;
+    }
+    addLine(start, m_text.size());
+    textReplaced(oldShown);
+}
+
+void DocumentView::addLine(qsizetype start, qsizetype end)
+{
+    while (end - start > kLongestShownLine) {
+        m_lineStarts.push_back(start);
+        m_lineEnds.push_back(start + kLongestShownLine);
+        start += kLongestShownLine;
+    }
+    m_lineStarts.push_back(start);
+    m_lineEnds.push_back(end);
+}
+
+void DocumentView::textReplaced(const QString& oldShown)
+{
     const bool hadSelection = m_selLength > 0;
     m_selStart = 0;
     m_selLength = 0;

@@ -20,6 +20,10 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    // The same for a text whose only line ends are the CR LF pairs at `lineBreaks` (as the text
+    // loader assembles a file): its lines are known without a scan of the text. The list is
+    // kept as it is.
+    void setText(const QString& text, std::vector<qsizetype>&& lineBreaks);
     // The text as lines joined by '\n' (what a plain-text widget would hand back).
     QString toPlainText() const;
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
@@ -93,6 +97,9 @@ protected:
 private:
     QString line(qsizetype i) const;
     void updateScrollRange();
+    // After the value and its line table are set: what every new text resets.
+    void textReplaced(const QString& oldShown);
+    void addLine(qsizetype start, qsizetype end);
     qreal layoutWidth() const;
     void notifyTextReplaced(const QString& oldShown);
     // Lays out the lines on screen from the first one shown; visit gets each line, its layout

@@ -43,10 +43,16 @@ def main():
     printers.start(SHOTS)
     env["CUPS_SERVER"] = printers.socket
     program_log = open(os.path.join(SHOTS, "program.log"), "w")
+    # The program notes its window's longest stalls, and writes them down as its loop ends.
+    stalls = os.path.join(SHOTS, "stalls.txt")
+    if os.path.exists(stalls):
+        os.remove(stalls)
+    env["TARVOLIN_STALL_PROBE"] = stalls
+    STARTED.append(time.monotonic())
     program = start([os.path.join(BUILD, "bin", "tarvolin-run")], env=env,
                     stdout=program_log, stderr=subprocess.STDOUT)
 
-    log("start-up")
+    step("start-up")
     main_window = wait_for("the window \"%s\"" % TITLE, lambda: started_window(program), 30,
                            on_the_bus)
     MAIN.append(main_window)
@@ -58,7 +64,7 @@ def main():
     # Without a window manager the window takes the keyboard only once it is clicked.
     click(label(main_window, "Text heading"))
 
-    log("List, by Category, Arcade")
+    step("List, by Category, Arcade")
     menu("List", "by Category", "Arcade")
     arcade = [r["Title"] for r in rows if r["Category"] == "Arcade" and r["Title"]]
     wait_for("the Arcade games in the list", lambda: sorted(list_entries()) == sorted(arcade), 10,
@@ -67,7 +73,7 @@ def main():
     check(box_text("List heading") == "Arcade Games", "the list heading reads \"Arcade Games\"")
     screenshot("arcade")
 
-    log("a click on " + GAME)
+    step("a click on " + GAME)
     game = next(r for r in rows if r["Title"] == GAME)
     click(find("list item", GAME, root=find("list", "Game list")))
     wait_for("the title box to show " + GAME, lambda: box_text("Game title") == GAME, 10,
@@ -86,7 +92,7 @@ def main():
     shows(main_window, "Category", game["Category"])
     screenshot("overview")
 
-    log("Walkthrough")
+    step("Walkthrough")
     click(find("push button", "Walkthrough", root=main_window))
     walkthrough = words(cd_text("walkthru", game["Walkthru"].strip() + ".txt"))
     wait_for("the walkthrough in the document box", lambda: words(text_of(text6)) == walkthrough, 10,
@@ -95,7 +101,7 @@ def main():
     shows(main_window, "Text heading", "Walkthrough")
     screenshot("walkthrough")
 
-    log("Ctrl+F, \"%s\"" % FIND_WORD)
+    step("Ctrl+F, \"%s\"" % FIND_WORD)
     check(FIND_WORD in walkthrough.lower(), "the walkthrough holds the word \"%s\"" % FIND_WORD)
     key("ctrl+f")
     finder = window("Find")
@@ -114,7 +120,7 @@ def main():
     wait_for("the Find window to close", lambda: not [w for w in windows()
                                                       if w.get_name() == "Find" and is_showing(w)], 5)
 
-    log("Print Text, 2 copies, to the print queue " + QUEUE)
+    step("Print Text, 2 copies, to the print queue " + QUEUE)
     menu("File", "Print Text")
     dialog = window("Print", 15)
     choose_printer(dialog, QUEUE)
@@ -128,7 +134,7 @@ def main():
         same(words(pdf_text(job)), walkthrough, "job %d's output" % n, "the walkthrough's words")
     check(not printing_window(), "the progress window is gone")
 
-    log("Print Text to a queue that rejects jobs")
+    step("Print Text to a queue that rejects jobs")
     printers.reject()
     menu("File", "Print Text")
     dialog = window("Print", 15)
@@ -145,7 +151,7 @@ def main():
     check(len(printers.jobs("completed")) == 2, "the queue printed nothing more")
     printers.accept()
 
-    log("Print Text, 2 copies, to a PDF")
+    step("Print Text, 2 copies, to a PDF")
     # Beside the screenshots: the name box's completer lists each folder on the way, and a
     # crowded /tmp is slow to list over the accessibility bus.
     pdf = os.path.join(SHOTS, "printout.pdf")
@@ -160,12 +166,12 @@ def main():
     check(all(len(l.strip()) <= 70 for l in printed.splitlines()), "no printed line is over 70 characters")
     screenshot("print")
 
-    log("Extras for " + GAME)
+    step("Extras for " + GAME)
     extras = find("push button", "Extras", root=main_window)
     check(not extras.get_state_set().contains(Atspi.StateType.ENABLED),
           "Extras is off for %s, which has no utility files" % GAME)
 
-    log("List, by Publisher, " + PUBLISHER)
+    step("List, by Publisher, " + PUBLISHER)
     menu("List", "by Publisher")
     picker = window("Publisher Listing", 15)
     lists = find_all("list", None, root=picker)
@@ -182,7 +188,7 @@ def main():
           "the list heading reads \"Games By %s\"" % PUBLISHER)
     screenshot("publisher")
 
-    log("a click on %s, Extras" % UTILITY_GAME)
+    step("a click on %s, Extras" % UTILITY_GAME)
     utility = next(r for r in rows if r["Title"] == UTILITY_GAME)
     udir = utility["Utilities"].strip()
     wait_for("the first of them in the title box", lambda: box_text("Game title") == expected[0], 10)
@@ -200,12 +206,12 @@ def main():
     check(True, "\"Copy files\" is shown")
     screenshot("extras")
 
-    log("Copy files")
+    step("Copy files")
     click(copy_button)
     copy_files(window("Utility", 15), udir)
     screenshot("copy")
 
-    log("Exit, Yes")
+    step("Exit, Yes")
     menu("File", "Exit")
     box = window("Exit", 5)
     check(find_all("label", "Are you sure you want to Exit ?", root=box) != [],
@@ -217,6 +223,28 @@ def main():
     except subprocess.TimeoutExpired:
         fail("the program still runs 10 s after Exit was answered Yes")
     check(code == 0, "the program ended with status 0")
+    report_stalls(stalls)
+
+
+STARTED = []   # when the program was started, on the monotonic clock
+
+
+def step(name):
+    # Each step with its time, so that a stall in the report below can be placed.
+    log("%5.2f s  %s" % (time.monotonic() - STARTED[0], name))
+
+
+def report_stalls(stalls):
+    """Prints what the program's stall probe wrote: the longest gaps between its 10 ms ticks over
+    the whole run, and the same without the time the hourglass showed (a long step that says so),
+    each with when it ended, in s after the program was started."""
+    check(os.path.exists(stalls), "the program wrote its stall report")
+    with open(stalls) as f:
+        lines = f.read().splitlines()
+    log("the window's longest stalls (%s):" % lines[0])
+    for line in lines[1:]:
+        what, at = line.rsplit(" ending at ", 1)
+        log("  %s ending at %.2f s" % (what, float(at) - STARTED[0]))
 
 
 def pdf_text(path):
