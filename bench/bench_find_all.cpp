@@ -184,8 +184,8 @@ struct Cd {
         }
         // As the program finds them: C: holds the catalogue, D: is the CD.
         files::DriveMap map;
-        map.set(u'C', dir.filePath(QStringLiteral("c")));
-        map.set(u'D', tree);
+        map.set(u'C', files::HostPath(dir.filePath(QStringLiteral("c"))));
+        map.set(u'D', files::HostPath(tree));
         files::setDriveMap(map);
         common::InstallDir = QStringLiteral("C:\\VELMARO\\");
         common::CdRoot = QStringLiteral("D:\\");
