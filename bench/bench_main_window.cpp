@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -154,7 +153,7 @@ void BM_SelectGameAt100kRows(benchmark::State& state)
     World world;
     QDir::setCurrent(workDir().filePath(QStringLiteral("c")));
     world.form->Form_Load();
-    QListWidget* list = world.form->ui.List1;
+    GameList* list = world.form->ui.List1;
     if (list->count() != 100000) {
         state.SkipWithError("catalogue not listed");
         return;

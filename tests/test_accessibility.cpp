@@ -442,6 +442,30 @@ TEST_F(MainWindowSeen, LabelsAndHeadingsAreNamedByTheValueTheyShowAndSayWhenItCh
     EXPECT_TRUE(told) << "the new text reached the listener";
 }
 
+TEST_F(MainWindowSeen, TheGameListIsAListOfItemsNamedByTheirTitlesThatFollowsItsFill)
+{
+    QAccessibleInterface* list = face(f->ui.List1);
+    ASSERT_EQ(list->role(), QAccessible::List);
+    const auto entries = [&] {
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* entry = list->child(i);
+            EXPECT_EQ(entry->role(), QAccessible::ListItem);
+            names << entry->text(QAccessible::Name);
+        }
+        return names;
+    };
+    EXPECT_EQ(entries(), QStringList({"Velma's Revenge", "Tidal Dominion"}));
+    f->ui.List1->setCurrentRow(1);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+
+    // Filled again with another result: the reader sees the new entries, none left over.
+    f->ListCategory(QStringLiteral("Strategy"));
+    EXPECT_EQ(entries(), QStringList({"Tidal Dominion"}));
+    EXPECT_FALSE(list->child(0)->state().selected);
+}
+
 TEST_F(MainWindowSeen, TheDocumentAnswersWhileTheFocusIsElsewhere)
 {
     f->ui.List1->setCurrentRow(0);

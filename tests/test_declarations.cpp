@@ -63,7 +63,7 @@ const Font sans12{"MS Sans Serif", 12, true};
 
 // clang-format off
 const std::vector<Control> form1Controls = {
-    {.name = "List1", .kind = "QListWidget", .left = 420, .top = 4740, .width = 4110, .height = 1980,
+    {.name = "List1", .kind = "GameList", .left = 420, .top = 4740, .width = 4110, .height = 1980,
      .back = navy, .fore = yellow, .accessible = "Game list"},
     {.name = "Text6", .kind = "DocumentView", .left = 135, .top = 735, .width = 9120, .height = 3270,
      .back = white, .fore = darkPurple, .font = Font{"MS Serif", 9.75}, .accessible = "Document text"},
@@ -378,14 +378,17 @@ TEST_F(Declarations, DefaultButtonsAndPlainLists)
             EXPECT_EQ(button->isDefault(), declaredDefault);
         }
     }
-    Form1Window form1;
-    for (QListWidget* list : {form1.ui.List1, form4.ui.List2, form5.ui.Dir1, form6.ui.File1}) {
+    for (QListWidget* list : {form4.ui.List2, form5.ui.Dir1, form6.ui.File1}) {
         SCOPED_TRACE(list->objectName().toStdString());
         EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_FALSE(list->isSortingEnabled());
         list->addItems({"b", "a"});
         EXPECT_EQ(list->item(0)->text(), "b");
     }
+    Form1Window form1;
+    EXPECT_EQ(form1.ui.List1->selectionMode(), QAbstractItemView::SingleSelection);
+    form1.ui.List1->append({"b", "a"});
+    EXPECT_EQ(form1.ui.List1->text(0), "b");
     EXPECT_TRUE(form1.ui.List1->uniformItemSizes());
 }
 

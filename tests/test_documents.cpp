@@ -269,7 +269,7 @@ TEST_F(Documents, MenuModeByKeyboardOrMouseKeepsTheSelectedLook)
     keyToFocus(Qt::Key_Alt);
     EXPECT_EQ(focus(), bar);
     QTest::mouseClick(f->ui.List1->viewport(), Qt::LeftButton, {},
-                      f->ui.List1->visualItemRect(f->ui.List1->item(1)).center());
+                      f->ui.List1->entryRect(1).center());
     QApplication::processEvents();
     expectLook(f->ui.Command3D1, false);
 }

@@ -297,9 +297,9 @@ TEST_P(FindAllTest, AResultOutsideTheListShowsAllGamesThenTheDocumentWithItsMatc
     // As a selection in the list of all games shows it.
     EXPECT_TRUE(f->ui.Allgame->isChecked());
     EXPECT_EQ(f->ui.Text2->toPlainText(), "List of Games");
-    ASSERT_NE(f->ui.List1->currentItem(), nullptr);
-    EXPECT_EQ(f->ui.List1->currentItem()->text(), "Starhopper");
-    EXPECT_TRUE(f->ui.List1->currentItem()->isSelected());
+    ASSERT_GE(f->ui.List1->currentRow(), 0);
+    EXPECT_EQ(f->ui.List1->text(f->ui.List1->currentRow()), "Starhopper");
+    EXPECT_TRUE(f->ui.List1->isSelected(f->ui.List1->currentRow()));
     EXPECT_EQ(f->ui.Text1->toPlainText(), "Starhopper");
     EXPECT_EQ(f->ui.Label6->text(), "Arcade");
     // Then the walkthrough as its button shows it.

@@ -40,6 +40,9 @@ qsizetype longestShownText()
             else if (auto* list = qobject_cast<QListWidget*>(w))
                 for (int i = 0; i < list->count(); ++i)
                     n = std::max(n, list->item(i)->text().size());
+            else if (auto* games = qobject_cast<GameList*>(w))
+                for (int i = 0; i < games->count(); ++i)
+                    n = std::max(n, games->text(i).size());
             longest = std::max(longest, n);
         }
     }
@@ -90,7 +93,7 @@ TEST(HugeValues, EveryStepWorksOnTheWholeValueAndShowsOnlyItsStart)
         Form1* f = nullptr;
         step("start-up", [&] { f = &w.start(); });
         ASSERT_EQ(f->ui.List1->count(), 2);
-        EXPECT_EQ(Form1::entryTitle(f->ui.List1->item(0)), c.title);
+        EXPECT_EQ(f->ui.List1->title(0), c.title);
         EXPECT_EQ(f->ui.Label4->text(), c.publisher.left(kShown));
         EXPECT_EQ(f->text6(), cdRootHuge ? "\r\nSorry, no overview available." : "\r\nthe first game");
         if (cdRootHuge) {
@@ -130,7 +133,7 @@ TEST(HugeValues, EveryStepWorksOnTheWholeValueAndShowsOnlyItsStart)
         EXPECT_EQ(f->ui.List1->count(), 2);
         step("DOS games", [&] { f->ui.dos->trigger(); });
         step("all games", [&] { f->ui.Allgame->trigger(); });
-        EXPECT_EQ(Form1::entryTitle(f->ui.List1->item(0)), c.title);
+        EXPECT_EQ(f->ui.List1->title(0), c.title);
         if (cdRootHuge) {
             // The CD named once after start-up, its long folder shortened; then walkthrough,
             // cheats, description.

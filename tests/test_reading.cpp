@@ -486,9 +486,9 @@ struct Resume : ::testing::Test {
     void scrollTo(int line) { f->ui.Text6->verticalScrollBar()->setValue(line); }
     void choose(int row)
     {
-        QListWidget* list = f->ui.List1;
+        GameList* list = f->ui.List1;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(row)).center());
+                          list->entryRect(row).center());
     }
 };
 

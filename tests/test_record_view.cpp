@@ -45,7 +45,7 @@ struct RecordView : ::testing::Test {
     void select(const QString& title, int nth = 0)
     {
         for (int i = 0; i < f->ui.List1->count(); ++i)
-            if (f->ui.List1->item(i)->text() == title && nth-- == 0) {
+            if (f->ui.List1->text(i) == title && nth-- == 0) {
                 f->ui.List1->setCurrentRow(i);
                 return;
             }
@@ -117,8 +117,8 @@ TEST_F(RecordView, ClickingTheSelectedEntryShowsItsOverviewAgain)
     select("Three Lines");
     f->ui.Command3D1->click();  // the walkthrough file is missing: a box, then an empty text
     f->ui.Command3D1->setFocus();
-    QListWidget* list = f->ui.List1;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    GameList* list = f->ui.List1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(0).center());
     EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
     EXPECT_EQ(f->text6(), "\r\na\r\nb\r\nc");
 }
@@ -134,30 +134,30 @@ TEST_F(RecordView, TheListGainingTheFocusWithNothingSelectedShowsNoGame)
     f->ui.List1->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(f->ui.List1->hasFocus());
     QApplication::processEvents();
-    EXPECT_TRUE(f->ui.List1->selectedItems().isEmpty());
+    EXPECT_FALSE(f->ui.List1->selectionModel()->hasSelection());
     EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
     EXPECT_EQ(f->text6(), "");
 }
 
 TEST_F(RecordView, TheSelectionOnlyMovesAndOnlyTheLeftButtonAndKeysMoveIt)
 {
-    QListWidget* list = f->ui.List1;
+    GameList* list = f->ui.List1;
     select("Three Lines");
     list->setFocus(Qt::TabFocusReason);
     const auto expectStill = [&](const char* what) {
         SCOPED_TRACE(what);
-        ASSERT_EQ(list->selectedItems().size(), 1);
-        EXPECT_EQ(list->selectedItems()[0]->text(), "Three Lines");
+        ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
+        EXPECT_EQ(list->selectionModel()->selectedIndexes()[0].data().toString(), "Three Lines");
         EXPECT_EQ(f->ui.Text1->toPlainText(), "Three Lines");
         EXPECT_EQ(f->text6(), "\r\na\r\nb\r\nc");
     };
-    const QPoint selected = list->visualItemRect(list->item(0)).center();
-    const QPoint other = list->visualItemRect(list->item(1)).center();
+    const QPoint selected = list->entryRect(0).center();
+    const QPoint other = list->entryRect(1).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, selected);
     expectStill("ctrl+click on the selected entry");
     QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
     expectStill("ctrl+space on the selected entry");
-    const QPoint below(selected.x(), list->visualItemRect(list->item(list->count() - 1)).bottom() + 20);
+    const QPoint below(selected.x(), list->entryRect(list->count() - 1).bottom() + 20);
     if (list->viewport()->rect().contains(below)) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
         expectStill("click below the entries");
@@ -173,7 +173,7 @@ TEST_F(RecordView, TheSelectionOnlyMovesAndOnlyTheLeftButtonAndKeysMoveIt)
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
     QTest::keyClick(list, Qt::Key_Up);
-    EXPECT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(f->ui.Text1->toPlainText(), "Three Lines");
 }
 
@@ -181,8 +181,8 @@ TEST_F(RecordView, MouseClickOnTheListFocusesFirstThenShowsTheGame)
 {
     f->ui.Command3D2->setFocus();
     f->ui.FXLabel3->setText("Cheats\\Hints");
-    QListWidget* list = f->ui.List1;
-    const QRect r = list->visualItemRect(list->item(1));
+    GameList* list = f->ui.List1;
+    const QRect r = list->entryRect(1);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
@@ -192,7 +192,7 @@ TEST_F(RecordView, MouseClickOnTheListFocusesFirstThenShowsTheGame)
 TEST_F(RecordView, FocusThatComesBackToTheListIsNoNewGain)
 {
     select("Three Lines");
-    QListWidget* list = f->ui.List1;
+    GameList* list = f->ui.List1;
     list->setFocus(Qt::TabFocusReason);
     // Pressed as a screen reader presses it: the focus stays in the list.
     f->ui.Command3D1->click();
@@ -268,7 +268,7 @@ TEST_F(RecordView, FocusThatComesBackToTheListIsNoNewGain)
          [&] {
              f->ui.Command3D1->setFocus(Qt::TabFocusReason);
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                               list->visualItemRect(list->item(1)).center());
+                               list->entryRect(1).center());
          }},
     };
     for (const auto& g : gains) {
@@ -298,8 +298,8 @@ TEST_F(RecordView, TheHeadingStaysOverTheUtilityTextWhenTheCopierCloses)
     EXPECT_EQ(QApplication::focusWidget(), f->ui.List1);
     EXPECT_EQ(f->ui.FXLabel3->text(), "Utility");
     // A click on another game in the list shows its overview under "Overview".
-    QListWidget* list = f->ui.List1;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    GameList* list = f->ui.List1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(1).center());
     EXPECT_EQ(f->ui.Text1->toPlainText(), "Zero Bytes");
     EXPECT_EQ(f->ui.FXLabel3->text(), "Overview");
 }

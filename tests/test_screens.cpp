@@ -266,7 +266,7 @@ TEST(Borderless, DraggingTheBackgroundMovesTheMainWindowAndAControlDoesNot)
     // press on, since it takes no focus) is the text's: the window stays where it is.
     const QPoint still = f.pos();
     const std::pair<QWidget*, QPoint> controls[] = {
-        {f.ui.List1->viewport(), f.ui.List1->visualItemRect(f.ui.List1->item(1)).center()},
+        {f.ui.List1->viewport(), f.ui.List1->entryRect(1).center()},
         {f.ui.Text6->viewport(), QPoint(40, 20)},
     };
     for (const auto& [control, at] : controls) {

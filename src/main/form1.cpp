@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTextEdit>
@@ -161,18 +160,8 @@ void Form1::ListFill()
             Data1->moveNext();
         }
     }
-    // One append for the whole result: the list lays itself out once, not per entry. An entry
-    // shows the start of a huge title and keeps the whole of it, which the record view searches.
-    QList<std::pair<int, QString>> cut;
-    for (int i = 0; i < titles.size(); ++i) {
-        if (titles[i].size() > kShownChars) {
-            cut.append({ui.List1->count() + i, titles[i]});
-            titles[i] = shownPart(titles[i]);
-        }
-    }
-    ui.List1->addItems(titles);
-    for (const auto& [row, title] : cut)
-        ui.List1->item(row)->setData(kWholeTitleRole, title);
+    // One append for the whole result: the list lays itself out once, not per entry.
+    ui.List1->append(std::move(titles));
     Data1->refresh();
 }
 
@@ -246,11 +235,11 @@ void Form1::Allgame_Click()
 
 void Form1::List1_Click()
 {
-    const QListWidgetItem* entry = ui.List1->currentItem();
-    if (!entry)
+    const int entry = ui.List1->currentRow();
+    if (entry < 0)
         return;
     // No match leaves the current record, and so the labels, as they were.
-    Data1->findFirst(titleCriterion(entryTitle(entry)));
+    Data1->findFirst(titleCriterion(ui.List1->title(entry)));
     const QString overview = rtrim(value(ui.Label7));
     ui.Text1->setPlainText(QString());
     ui.Text1->setPlainText(shownPart(value(ui.Label5)));
@@ -268,12 +257,6 @@ void Form1::List1_Click()
     ui.Command3D2->setEnabled(!value(ui.Label15).isEmpty());
     ui.Command3D3->setEnabled(!value(ui.Label16).isEmpty());
     ui.Command3D4->setVisible(false);
-}
-
-QString Form1::entryTitle(const QListWidgetItem* entry)
-{
-    const QVariant whole = entry->data(kWholeTitleRole);
-    return whole.isValid() ? whole.toString() : entry->text();
 }
 
 QString Form1::text6() const { return ui.Text6->text(); }

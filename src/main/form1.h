@@ -23,7 +23,6 @@ class FindAll;
 class FindWindow;
 class QAction;
 class Form1Focus;
-class QListWidgetItem;
 class SSCommand;
 
 // The main window's behaviour: start-up, the catalogue queries, the record view and the
@@ -50,10 +49,6 @@ public:
     void ResetButtons();
     void LoadTextFile(const QString& name);
     void ShowUtilityInfo(const QString& name);
-
-    // A List1 entry's whole title (an entry shows only the start of a huge one).
-    static constexpr int kWholeTitleRole = Qt::UserRole + 1;
-    static QString entryTitle(const QListWidgetItem* entry);
 
     // Other windows this one owns (null until loaded).
     Form3Window* splash() const { return m_splash; }

@@ -66,27 +66,27 @@ void Form1::showFindAll()
 
 void Form1::openFound(const QString& title, DocumentKind kind, const catalogue::TextQuery& query)
 {
-    const auto entryOf = [this, &title]() -> QListWidgetItem* {
+    const auto entryOf = [this, &title] {
         for (int i = 0; i < ui.List1->count(); ++i)
-            if (entryTitle(ui.List1->item(i)) == title)
-                return ui.List1->item(i);
-        return nullptr;
+            if (ui.List1->title(i) == title)
+                return i;
+        return -1;
     };
-    QListWidgetItem* entry = entryOf();
-    if (!entry) {
+    int entry = entryOf();
+    if (entry < 0) {
         // Not in the list on show, which so is no list of all games: that list first, as
         // the List menu would show it.
         ui.Allgame->setChecked(false);
         Allgame_Click();
         entry = entryOf();
     }
-    if (!entry)
+    if (entry < 0)
         return;
-    if (ui.List1->currentItem() == entry && entry->isSelected())
+    if (ui.List1->currentRow() == entry && ui.List1->isSelected(entry))
         List1_Click(); // shown again, as a click on the selected entry does
     else
-        ui.List1->setCurrentItem(entry);
-    ui.List1->scrollToItem(entry);
+        ui.List1->setCurrentRow(entry);
+    ui.List1->scrollToRow(entry);
 
     qsizetype from = 0;
     switch (kind) {

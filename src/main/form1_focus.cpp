@@ -1,5 +1,6 @@
 #include "main/form1_focus.h"
 
+#include "ui/game_list.h"
 #include "ui/ss_command.h"
 
 #include <QAbstractScrollArea>
@@ -8,7 +9,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
-#include <QListWidget>
 #include <QMouseEvent>
 
 namespace {
@@ -40,23 +40,22 @@ bool isMouseButtonEvent(QEvent::Type t)
 Form1Focus::Form1Focus(const Controls& controls, Handlers handlers, QObject* parent)
     : QObject(parent), m_controls(controls), m_handlers(std::move(handlers))
 {
-    QListWidget* list = m_controls.list;
+    GameList* list = m_controls.list;
     QItemSelectionModel* qtSelection = list->selectionModel();
     list->setSelectionModel(new SelectionThatOnlyMoves(list->model(), list));
     delete qtSelection;
     // A selection made by mouse, keyboard or the program shows the game; a click on the entry
     // already selected shows it again, as a list box reports a click.
-    connect(list, &QListWidget::itemSelectionChanged, this, [this] {
-        const QListWidgetItem* item = m_controls.list->currentItem();
-        if (item && item->isSelected()) {
+    connect(list, &GameList::entrySelectionChanged, this, [this] {
+        if (m_controls.list->isSelected(m_controls.list->currentRow())) {
             m_pressSelected = true;
             if (m_keyOnList)
                 takeOwedGain();
             m_handlers.listClick();
         }
     });
-    connect(list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        if (!m_pressSelected && item->isSelected())
+    connect(list, &GameList::entryClicked, this, [this](int row) {
+        if (!m_pressSelected && m_controls.list->isSelected(row))
             m_handlers.listClick();
     });
     m_listArea = list->viewport();

@@ -8,9 +8,9 @@
 // - A left press on List1: QApplication gives the list the focus (FocusIn, MouseFocusReason)
 //   before it delivers the press, so the heading is set before the press selects. Our filter
 //   on the viewport sees the press before the view does (the latest filter runs first); the
-//   view then selects, itemSelectionChanged arrives while the press is handled, and
-//   itemClicked comes with the release, after it.
-// - Keys and the program's setCurrentRow select inside the call: itemSelectionChanged.
+//   view then selects, entrySelectionChanged arrives while the press is handled, and
+//   entryClicked comes with the release, after it.
+// - Keys and the program's setCurrentRow select inside the call: entrySelectionChanged.
 // - A list that takes the focus with nothing selected makes an entry current without selecting
 //   it: that is no selection and shows no game.
 // - Focus that comes back arrives with its own reasons: ActiveWindowFocusReason when the window
@@ -38,7 +38,7 @@
 #include <functional>
 
 class QEvent;
-class QListWidget;
+class GameList;
 class QWidget;
 class SSCommand;
 
@@ -48,7 +48,7 @@ class Form1Focus : public QObject {
 public:
     struct Controls {
         QWidget* window = nullptr;
-        QListWidget* list = nullptr; // List1
+        GameList* list = nullptr; // List1
         std::array<QWidget*, 3> textBoxes{}; // Text1, Text2, Text6
         std::array<SSCommand*, 3> documentButtons{};
     };

@@ -42,7 +42,7 @@ struct MainWindow {
     {
         QStringList out;
         for (int i = 0; i < form->ui.List1->count(); ++i)
-            out << form->ui.List1->item(i)->text();
+            out << form->ui.List1->text(i);
         return out;
     }
     ~MainWindow()
