@@ -7,11 +7,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -752,6 +755,53 @@ TEST_F(Printing, APipeNamedInTheDialogIsRefusedBeforeAnythingOpensIt)
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written to the pipe";
     ::close(reader);
+}
+
+// The output file box completes names from the folder typed so far, each shown with an icon;
+// a folder's differs from a file's, and every kind of file has the same one, so that no kind
+// sends Qt through the icon theme while the list comes in.
+TEST_F(Printing, TheOutputFileBoxCompletesNamesWithAFolderAndAFileIcon)
+{
+    start();
+    platform::setPrintDialogs(nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("previews"));
+    for (const char* name : {"printed.pdf", "program.txt", "other.png"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    std::map<QString, qint64> icons;
+    DialogAnswer answer([&](QDialog& dialog) {
+        ASSERT_TRUE(choosePrinter(dialog, "PDF"));
+        auto* box = dialog.findChild<QLineEdit*>("filename");
+        QCompleter* completer = box->completer();
+        ASSERT_NE(completer, nullptr);
+        box->clear();
+        QTest::keyClicks(box, dir.filePath("pr"));
+        // The folder is listed on a thread of the model's; the completions follow it.
+        QElapsedTimer waited;
+        waited.start();
+        auto* folders = qobject_cast<QFileSystemModel*>(completer->model());
+        ASSERT_NE(folders, nullptr);
+        while (completer->completionCount() < 3 && waited.elapsed() < 5000) {
+            if (folders->canFetchMore(folders->index(dir.path())))
+                folders->fetchMore(folders->index(dir.path()));
+            QTest::qWait(20);
+            completer->setCompletionPrefix(QString());
+            completer->setCompletionPrefix(dir.filePath("pr"));
+        }
+        for (int i = 0; i < completer->completionCount(); ++i) {
+            const QModelIndex entry = completer->completionModel()->index(i, 0);
+            icons[entry.data().toString()] = entry.data(Qt::DecorationRole).value<QIcon>().cacheKey();
+        }
+        dialog.reject();
+    });
+    printCommand();
+    ASSERT_TRUE(answer.seen());
+    ASSERT_EQ(icons.size(), 3u) << "the names under the folder that begin as typed";
+    ASSERT_TRUE(icons.count("previews") && icons.count("printed.pdf") && icons.count("program.txt"));
+    EXPECT_EQ(icons["printed.pdf"], icons["program.txt"]);
+    EXPECT_NE(icons["previews"], icons["printed.pdf"]);
 }
 
 // A CUPS server of the test's own: configuration, spool, log and socket in a folder of this

@@ -6,10 +6,13 @@
 #include "platform/event_pump.h"
 #include "platform/message_box.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -19,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTabWidget>
 
 #ifdef TARVOLIN_HAVE_CUPS
@@ -300,6 +304,27 @@ QAbstractPrintDialog::PrintDialogOptions dialogOptions(unsigned flags)
 }
 
 #ifndef Q_OS_WIN
+// The icons of the output file box's completer: a folder and a file, made once. Qt's own
+// provider looks up an icon per kind of file in the icon theme, which costs hundreds of file
+// lookups each wherever the theme's cache is missing or out of date, all on the window's
+// thread while the list of a folder comes in. The model's own thread asks too, so the icons
+// are made before it is handed this provider.
+class PlainFileIcons final : public QObject, public QAbstractFileIconProvider {
+public:
+    explicit PlainFileIcons(QObject* owner)
+        : QObject(owner),
+          m_folder(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          m_file(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+    {
+    }
+    QIcon icon(IconType type) const override { return type == Folder || type == Drive ? m_folder : m_file; }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? m_folder : m_file; }
+
+private:
+    const QIcon m_folder;
+    const QIcon m_file;
+};
+
 // Qt's own dialog offers more than a printout of one text can take; what it shows must either
 // happen or not be shown. Its parts are found by the names Qt gives them.
 class DialogChoices final : public QObject {
@@ -307,6 +332,7 @@ public:
     DialogChoices(QPrintDialog& dialog, unsigned flags) : m_dialog(dialog), m_flags(flags)
     {
         checkOutputFileFirst();
+        plainCompleterIcons();
         qApp->installEventFilter(this);
     }
     ~DialogChoices() override { qApp->removeEventFilter(this); }
@@ -376,6 +402,19 @@ private:
             }
             QMetaObject::invokeMethod(&m_dialog, "_q_checkFields");
         });
+    }
+
+    // The completer's folder model is made with the dialog and lists the home folder from
+    // then on. Its provider goes with the model's owner, whose children go in the order they
+    // came, so the model (and its thread) has ended before the provider does.
+    void plainCompleterIcons()
+    {
+        const auto* file = m_dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        const QCompleter* completer = file ? file->completer() : nullptr;
+        auto* folders = completer ? qobject_cast<QFileSystemModel*>(completer->model()) : nullptr;
+        if (!folders || !folders->parent())
+            return;
+        folders->setIconProvider(new PlainFileIcons(folders->parent()));
     }
 
     QPrintDialog& m_dialog;
