@@ -444,6 +444,7 @@ TEST_F(MainWindowSeen, LabelsAndHeadingsAreNamedByTheValueTheyShowAndSayWhenItCh
 
 TEST_F(MainWindowSeen, TheGameListIsAListOfItemsNamedByTheirTitlesThatFollowsItsFill)
 {
+    Listener listener; // a screen reader listens: the list tells it of every new fill
     QAccessibleInterface* list = face(f->ui.List1);
     ASSERT_EQ(list->role(), QAccessible::List);
     const auto entries = [&] {

@@ -1,4 +1,5 @@
 #include "ui/document_view.h"
+#include "files/windows_1252.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -36,31 +37,53 @@ TEST(DocumentView, LongLinesArePaintedInPiecesAndScrollingStopsAtTheLastLine)
 
 TEST(DocumentView, ALoadedTextWithItsLineBreaksHasTheLinesOfAScan)
 {
-    // The loader hands its CR LF positions over in place of a scan; lines of any length, long
-    // ones cut where the scan cuts them, must come out the same, and so must what is shown.
+    // The loader hands its CR LF positions over in place of a scan, with the text decoded or
+    // as the CD's bytes; lines of any length, long ones cut where the scan cuts them, must
+    // come out the same, and so must what is shown, what a range reads and the value.
     const std::vector<std::vector<int>> texts = {
         {}, {0}, {5, 0, 7}, {4095, 4096, 4097}, {8192, 0, 8193}, {12289}, {1, 4096}, {4097, 0},
     };
-    DocumentView scanned, given;
+    // Characters of the code page's upper half among plain ones: the bytes decode to them.
+    const QByteArray kFill = "w\x80\xe9\x93z\xff";
+    DocumentView scanned, given, bytes;
     for (const auto& lengths : texts) {
-        QString text;
+        QByteArray raw;
         std::vector<qsizetype> breaks;
         for (const int n : lengths) {
-            breaks.push_back(text.size());
-            text += QStringLiteral("\r\n") + QString(n, QChar(u'w'));
+            breaks.push_back(raw.size());
+            raw += "\r\n";
+            for (int i = 0; i < n; ++i)
+                raw += kFill[i % kFill.size()];
         }
+        const QString text = files::decodeWindows1252(raw);
         scanned.setText(text);
+        std::vector<qsizetype> breaksToo = breaks;
         given.setText(text, std::move(breaks));
-        ASSERT_EQ(given.lineCount(), scanned.lineCount()) << lengths.size();
-        for (qsizetype i = 0; i < scanned.lineCount(); ++i) {
-            EXPECT_EQ(given.lineStart(i), scanned.lineStart(i)) << "line " << i;
-            EXPECT_EQ(given.lineEnd(i), scanned.lineEnd(i)) << "line " << i;
-            EXPECT_EQ(given.lineEndsParagraph(i), scanned.lineEndsParagraph(i)) << "line " << i;
+        bytes.setText(raw, std::move(breaksToo), &files::decodeWindows1252);
+        for (const DocumentView* view : {&given, &bytes}) {
+            SCOPED_TRACE(view == &given ? "decoded" : "bytes");
+            ASSERT_EQ(view->lineCount(), scanned.lineCount()) << lengths.size();
+            for (qsizetype i = 0; i < scanned.lineCount(); ++i) {
+                EXPECT_EQ(view->lineStart(i), scanned.lineStart(i)) << "line " << i;
+                EXPECT_EQ(view->lineEnd(i), scanned.lineEnd(i)) << "line " << i;
+                EXPECT_EQ(view->lineEndsParagraph(i), scanned.lineEndsParagraph(i)) << "line " << i;
+            }
+            EXPECT_EQ(view->textLength(), text.size());
+            EXPECT_EQ(view->shownLength(), scanned.shownLength());
+            EXPECT_EQ(view->shownText(0, view->shownLength()), scanned.shownText(0, scanned.shownLength()));
+            EXPECT_EQ(view->shownText(1, view->shownLength() - 1), scanned.shownText(1, scanned.shownLength() - 1));
+            EXPECT_EQ(view->textPart(3, 9000), text.mid(3, 9000));
+            EXPECT_EQ(view->textPart(text.size() - 2, 10), text.mid(text.size() - 2, 10));
         }
-        EXPECT_EQ(given.shownLength(), scanned.shownLength());
-        EXPECT_EQ(given.shownText(0, given.shownLength()), scanned.shownText(0, scanned.shownLength()));
-        EXPECT_EQ(given.toPlainText(), scanned.toPlainText());
+        // The whole value is made only when asked for, and then reads as the decoded text.
+        EXPECT_EQ(bytes.toPlainText(), scanned.toPlainText());
+        EXPECT_EQ(bytes.text(), text);
+        EXPECT_EQ(bytes.textPart(2, 5), text.mid(2, 5));
     }
+    // A string set after bytes is the value again.
+    bytes.setText(QStringLiteral("\r\nplain"));
+    EXPECT_EQ(bytes.text(), "\r\nplain");
+    EXPECT_EQ(bytes.textPart(2, 3), "pla");
 }
 
 TEST(DocumentView, KeysDoNotChangeTheText)

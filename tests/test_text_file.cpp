@@ -43,6 +43,9 @@ TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
         const auto read = files::readAssembledText(files::DosPath(write(dir, "t.txt", c.file)));
         EXPECT_EQ(read.status, TextRead::Ok);
         EXPECT_EQ(read.text, c.shown) << c.file.toStdString();
+        const auto bytes = files::readAssembledBytes(files::DosPath(write(dir, "t.txt", c.file)));
+        EXPECT_EQ(bytes.status, TextRead::Ok);
+        EXPECT_EQ(bytes.text, c.shown.toLatin1()) << c.file.toStdString();
     }
 }
 
@@ -98,6 +101,10 @@ TEST(TextAssembly, FilesReadInPiecesAssembleAsAWhole)
         {"CR LF and Ctrl-Z", QByteArray("ab\r\n\x1a\r\x93\n\n\r\r\n", 12)},
         {"an odd length", QByteArray("x\r\nyz\x1a\r", 7)},
         {"lone CRs", QByteArray("\r\r\x80", 3)},
+        // Lines longer than the blocks the loader looks at together, in both halves of the
+        // code page, of a length that puts each line end at another place in a block.
+        {"long lines", QByteArray("the \x93" "brown\x94 fox, caf\xe9 au lait 0123456789 plain ASCII\n"
+                                  "and a second line of only the lower half, longer still\r\n")},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -118,6 +125,11 @@ TEST(TextAssembly, FilesReadInPiecesAssembleAsAWhole)
                     pairs.push_back(i);
                 EXPECT_TRUE(read.lineBreaks == pairs) << c.what;
                 EXPECT_EQ(read.text.count(u'\n'), qsizetype(pairs.size())) << c.what;
+                // Kept as bytes: the same text one byte a character, the same line breaks.
+                const auto kept = files::readAssembledBytes(files::DosPath(write(dir, "t.txt", bytes)));
+                ASSERT_EQ(kept.status, TextRead::Ok) << c.what;
+                EXPECT_TRUE(files::decodeWindows1252(kept.text) == expected) << c.what << " " << size << " " << closed;
+                EXPECT_TRUE(kept.lineBreaks == pairs) << c.what;
             }
         }
     }
@@ -192,6 +204,9 @@ TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)
     ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1));  // sparse: no real 64 MB write
     big.close();
     EXPECT_EQ(files::readAssembledText(files::DosPath(big.fileName())).status, TextRead::TooLarge);
+    EXPECT_EQ(files::readAssembledBytes(files::DosPath(dir.filePath("none.txt"))).status, TextRead::Missing);
+    EXPECT_EQ(files::readAssembledBytes(files::DosPath(dir.path())).status, TextRead::Missing);
+    EXPECT_EQ(files::readAssembledBytes(files::DosPath(big.fileName())).status, TextRead::TooLarge);
 }
 
 } // namespace

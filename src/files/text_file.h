@@ -28,6 +28,16 @@ struct TextFile {
 // The bytes are read in pieces and decoded once, straight into the text.
 TextFile readAssembledText(const DosPath& path);
 
+// The same assembly kept in the code page's bytes, for a text that is shown rather than worked
+// on: every character is one byte at the offset it has in the decoded text, so the text takes
+// half the memory and is never decoded as a whole.
+struct TextBytes {
+    TextRead status = TextRead::Missing;
+    QByteArray text; // Windows-1252
+    std::vector<qsizetype> lineBreaks;
+};
+TextBytes readAssembledBytes(const DosPath& path);
+
 // The same assembly straight from Windows-1252 bytes.
 QString assembleWindows1252(const QByteArray& bytes);
 

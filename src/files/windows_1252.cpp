@@ -4,11 +4,11 @@
 
 namespace files {
 
-QString decodeWindows1252(const QByteArray& bytes)
+QString decodeWindows1252(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    const auto* src = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     for (qsizetype i = 0, n = bytes.size(); i < n; ++i)
         dst[i] = windows1252ToUnicode(src[i]);
     return out;

@@ -1,11 +1,12 @@
 #pragma once
 // Text in the CD's code page, Windows-1252: every byte is one character.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace files {
 
-QString decodeWindows1252(const QByteArray& bytes);
+QString decodeWindows1252(QByteArrayView bytes);
 // A character the code page has no byte for becomes '?'.
 QByteArray encodeWindows1252(const QString& text);
 

@@ -245,12 +245,12 @@ void Form1::List1_Click()
     ui.Text1->setPlainText(shownPart(value(ui.Label5)));
     setText6(QString());
     // An unreadable overview is no error worth a box: the text box says so instead.
-    files::TextFile file;
+    files::TextBytes file;
     const QString path = CdRoot + kOverviewDir + overview + kTextExt;
     if (!overview.isEmpty())
-        file = files::readAssembledText(files::DosPath(path));
+        file = files::readAssembledBytes(files::DosPath(path));
     if (file.status == files::TextRead::Ok)
-        showDocument(file.text, path, &file.lineBreaks);
+        showDocument(std::move(file), path);
     else
         setText6(QStringLiteral("\r\nSorry, no overview available."));
     ui.Command3D1->setEnabled(!value(ui.Label14).isEmpty());
@@ -267,9 +267,9 @@ void Form1::setText6(const QString& value)
     ui.Text6->setText(value);
 }
 
-std::optional<files::TextFile> Form1::readDocument(const QString& name)
+std::optional<files::TextBytes> Form1::readDocument(const QString& name)
 {
-    files::TextFile file = files::readAssembledText(files::DosPath(CdRoot + name + kTextExt));
+    files::TextBytes file = files::readAssembledBytes(files::DosPath(CdRoot + name + kTextExt));
     switch (file.status) {
     case files::TextRead::Ok:
         return file;
@@ -287,7 +287,7 @@ void Form1::LoadTextFile(const QString& name)
 {
     WindowHourglass hourglass(this);
     if (auto file = readDocument(name))
-        showDocument(file->text, CdRoot + name + kTextExt, &file->lineBreaks);
+        showDocument(std::move(*file), CdRoot + name + kTextExt);
 }
 
 // ---- documents -----------------------------------------------------------------------------
@@ -342,7 +342,7 @@ void Form1::ShowUtilityInfo(const QString& name)
         QStringLiteral("\r\nThe Utility files are located on the CD-ROM under the directory : ") +
         files::toUpperWindows1252(CdRoot + kUtilityDir + value(ui.Label16)) +
         QStringLiteral("\r\n ~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~\r\nDescription :\r\n~~~~~~~~");
-    showDocument(header + description->text, CdRoot + name + kTextExt);
+    showDocument(header + files::decodeWindows1252(description->text), CdRoot + name + kTextExt);
 }
 
 void Form1::Command3D4_Click()

@@ -101,8 +101,9 @@ private:
     void saveReadingLook(const QString& key, const QString& value);
     // A CD document into Text6, reopened where the reader left it; leavePlace() keeps the
     // place of the one on show before it goes.
-    void showDocument(const QString& text, const QString& dosPath,
-                      std::vector<qsizetype>* lineBreaks = nullptr);
+    void showDocument(const QString& text, const QString& dosPath);
+    void showDocument(files::TextBytes&& file, const QString& dosPath);
+    void reopenAtPlace(const QString& dosPath);
     void leavePlace();
     bool readingWheel(QEvent* e);
     void setHeading(const QString& text);
@@ -112,7 +113,7 @@ private:
     void selectDocumentButton(SSCommand* chosen);
     void selectFirstEntry();
     // A CD text below the CD root; on failure the box that says why, and nullopt.
-    std::optional<files::TextFile> readDocument(const QString& name);
+    std::optional<files::TextBytes> readDocument(const QString& name);
 
     // Handlers.
     void List1_Click();

@@ -102,7 +102,7 @@ void Form1::openFound(const QString& title, DocumentKind kind, const catalogue::
         // The match is looked for in the description, not in the lines above it.
         const auto description = files::readAssembledText(
             files::DosPath(CdRoot + kUtilityDir + value(ui.Label16) + kUtilityDescription + kTextExt));
-        from = std::max<qsizetype>(0, text6().size() - description.text.size());
+        from = std::max<qsizetype>(0, ui.Text6->textLength() - description.text.size());
         break;
     }
     }

@@ -41,7 +41,7 @@ void Form1::unloadForm2()
 void Form1::print_Click()
 {
     // A second print command from the menu while one prints would share its window and printer.
-    if (text6().isEmpty() || m_printing)
+    if (ui.Text6->textLength() == 0 || m_printing)
         return;
     const QScopedValueRollback printing(m_printing, true);
     CommonDialog* dialog = loadForm2()->ui.CMDialog1;

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "platform/screen.h"
 #include "files/settings_file.h"
+#include "files/windows_1252.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -146,15 +147,22 @@ void Form1::saveReadingLook(const QString& key, const QString& value)
                                       [&](files::SettingsFile& settings) { settings.setValue(key, value); });
 }
 
-void Form1::showDocument(const QString& text, const QString& dosPath,
-                         std::vector<qsizetype>* lineBreaks)
+void Form1::showDocument(const QString& text, const QString& dosPath)
 {
-    if (lineBreaks) {
-        leavePlace();
-        ui.Text6->setText(text, std::move(*lineBreaks));
-    } else {
-        setText6(text);
-    }
+    setText6(text);
+    reopenAtPlace(dosPath);
+}
+
+void Form1::showDocument(files::TextBytes&& file, const QString& dosPath)
+{
+    leavePlace();
+    // Kept as the CD's bytes: a long walkthrough is shown without being decoded as a whole.
+    ui.Text6->setText(std::move(file.text), std::move(file.lineBreaks), &files::decodeWindows1252);
+    reopenAtPlace(dosPath);
+}
+
+void Form1::reopenAtPlace(const QString& dosPath)
+{
     m_onShow = ReadingPlaces::identify(dosPath);
     if (m_onShow && m_reopenAtPlaces)
         ui.Text6->scrollToLine(m_places.lineOf(*m_onShow));

@@ -27,11 +27,29 @@ DocumentView::DocumentView(QWidget* parent) : QAbstractScrollArea(parent)
     setText(QString());
 }
 
+QString DocumentView::text() const
+{
+    if (m_decode && m_text.size() != m_bytes.size())
+        m_text = m_decode(m_bytes);
+    return m_text;
+}
+
+QString DocumentView::textPart(qsizetype start, qsizetype length) const
+{
+    if (!m_decode || m_text.size() == m_bytes.size())
+        return m_text.mid(start, length);
+    start = std::clamp<qsizetype>(start, 0, m_bytes.size());
+    length = std::clamp<qsizetype>(length, 0, m_bytes.size() - start);
+    return m_decode(QByteArrayView(m_bytes).sliced(start, length));
+}
+
 void DocumentView::setText(const QString& text)
 {
     // What a screen reader hears was removed; built only while one listens.
     const QString oldShown = QAccessible::isActive() ? shownText(0, shownLength()) : QString();
     m_text = text;
+    m_bytes = QByteArray();
+    m_decode = nullptr;
     m_lineStarts.clear();
     m_lineEnds.clear();
     m_pairs.clear();
@@ -70,6 +88,24 @@ void DocumentView::setText(const QString& text, std::vector<qsizetype>&& lineBre
 {
     const QString oldShown = QAccessible::isActive() ? shownText(0, shownLength()) : QString();
     m_text = text;
+    m_bytes = QByteArray();
+    m_decode = nullptr;
+    setLines(std::move(lineBreaks));
+    textReplaced(oldShown);
+}
+
+void DocumentView::setText(QByteArray bytes, std::vector<qsizetype>&& lineBreaks, Decoder decode)
+{
+    const QString oldShown = QAccessible::isActive() ? shownText(0, shownLength()) : QString();
+    m_text = QString();
+    m_bytes = std::move(bytes);
+    m_decode = decode;
+    setLines(std::move(lineBreaks));
+    textReplaced(oldShown);
+}
+
+void DocumentView::setLines(std::vector<qsizetype>&& lineBreaks)
+{
     m_lineStarts.clear();
     m_lineEnds.clear();
     m_lineStarts.reserve(lineBreaks.size() + 1);
@@ -82,8 +118,7 @@ void DocumentView::setText(const QString& text, std::vector<qsizetype>&& lineBre
         addLine(start, pair);
         start = pair + 2;
     }
-    addLine(start, m_text.size());
-    textReplaced(oldShown);
+    addLine(start, textLength());
 }
 
 void DocumentView::addLine(qsizetype start, qsizetype end)
@@ -138,8 +173,8 @@ void DocumentView::notifyTextReplaced(const QString& oldShown)
 
 void DocumentView::setSelection(qsizetype start, qsizetype length)
 {
-    start = std::clamp<qsizetype>(start, 0, m_text.size());
-    length = std::clamp<qsizetype>(length, 0, m_text.size() - start);
+    start = std::clamp<qsizetype>(start, 0, textLength());
+    length = std::clamp<qsizetype>(length, 0, textLength() - start);
     if (start == m_selStart && length == m_selLength)
         return;
     m_selStart = start;
@@ -157,7 +192,7 @@ void DocumentView::setSelection(qsizetype start, qsizetype length)
 
 void DocumentView::setCaretPosition(qsizetype offset)
 {
-    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    offset = std::clamp<qsizetype>(offset, 0, textLength());
     if (offset == m_caret)
         return;
     m_caret = offset;
@@ -171,7 +206,7 @@ qsizetype DocumentView::shownOffset(qsizetype valueOffset) const
 {
     // Each CR LF pair before the offset is one character fewer; an offset on the LF of a pair
     // falls on its '\n'.
-    valueOffset = std::clamp<qsizetype>(valueOffset, 0, m_text.size());
+    valueOffset = std::clamp<qsizetype>(valueOffset, 0, textLength());
     const auto before = std::lower_bound(m_pairs.begin(), m_pairs.end(), valueOffset) - m_pairs.begin();
     return valueOffset - before;
 }
@@ -195,23 +230,25 @@ QString DocumentView::shownText(qsizetype shownStart, qsizetype shownEnd) const
 {
     const qsizetype from = valueOffset(shownStart);
     const qsizetype to = valueOffset(std::max(shownStart, shownEnd));
+    const QString range = textPart(from, to - from);
     if (m_crs == 0)
-        return m_text.mid(from, to - from);
+        return range;
     // Whole runs between carriage returns at a time: a copy of megabytes stays a few copies.
     QString out;
     out.reserve(to - from);
-    const QStringView text(m_text);
-    qsizetype i = from;
-    while (i < to) {
+    const QStringView text(range);
+    const qsizetype end = text.size();
+    qsizetype i = 0;
+    while (i < end) {
         qsizetype cr = text.indexOf(u'\r', i);
-        if (cr < 0 || cr >= to)
-            cr = to;
+        if (cr < 0)
+            cr = end;
         out += text.mid(i, cr - i);
-        if (cr == to)
+        if (cr == end)
             break;
         out += u'\n';
         i = cr + 1;
-        if (i < to && text[i] == u'\n')
+        if (i < end && text[i] == u'\n')
             ++i;
     }
     return out;
@@ -377,12 +414,12 @@ void DocumentView::scrollToLine(qsizetype line)
 
 QString DocumentView::line(qsizetype i) const
 {
-    return m_text.mid(m_lineStarts[size_t(i)], m_lineEnds[size_t(i)] - m_lineStarts[size_t(i)]);
+    return textPart(m_lineStarts[size_t(i)], m_lineEnds[size_t(i)] - m_lineStarts[size_t(i)]);
 }
 
 QString DocumentView::toPlainText() const
 {
-    QString out = m_text;
+    QString out = text();
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     out.replace(u'\r', u'\n');
     return out;
@@ -476,7 +513,7 @@ qsizetype DocumentView::offsetNear(const QPoint& p, bool onCharacter) const
     });
     if (found >= 0)
         return found;
-    return lastEnd >= 0 ? lastEnd : m_text.size();
+    return lastEnd >= 0 ? lastEnd : textLength();
 }
 
 void DocumentView::selectTo(qsizetype offset)

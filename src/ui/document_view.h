@@ -1,6 +1,8 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -18,12 +20,21 @@ class DocumentView : public QAbstractScrollArea {
 public:
     explicit DocumentView(QWidget* parent = nullptr);
 
-    QString text() const { return m_text; }
+    QString text() const;
     void setText(const QString& text);
     // The same for a text whose only line ends are the CR LF pairs at `lineBreaks` (as the text
     // loader assembles a file): its lines are known without a scan of the text. The list is
     // kept as it is.
     void setText(const QString& text, std::vector<qsizetype>&& lineBreaks);
+    // Decodes single-byte characters of a code page, one character for each byte.
+    using Decoder = QString (*)(QByteArrayView);
+    // The same again for a text kept as single-byte characters: only the lines laid out and the
+    // ranges asked for are decoded, so a long text is set at the cost of its bytes. text()
+    // decodes it whole the first time it is asked for.
+    void setText(QByteArray bytes, std::vector<qsizetype>&& lineBreaks, Decoder decode);
+    // The value's length, and a range of it, without the whole of it.
+    qsizetype textLength() const { return m_decode ? m_bytes.size() : m_text.size(); }
+    QString textPart(qsizetype start, qsizetype length) const;
     // The text as lines joined by '\n' (what a plain-text widget would hand back).
     QString toPlainText() const;
     qsizetype lineCount() const { return qsizetype(m_lineStarts.size()); }
@@ -34,7 +45,7 @@ public:
     void setSelection(qsizetype start, qsizetype length);
     qsizetype selectionStart() const { return m_selStart; }
     qsizetype selectionLength() const { return m_selLength; }
-    void selectAll() { setSelection(0, m_text.size()); }
+    void selectAll() { setSelection(0, textLength()); }
     // The selection as shown, every line end one '\n': what a copy hands over.
     QString selectedText() const;
     // Scrolls so that this line (as counted by the scroll bar) is the first on screen, or as
@@ -52,7 +63,7 @@ public:
 
     // The text as shown: every line end (CR LF, CR or LF) is one '\n'. Offsets map both ways in
     // logarithmic time, so nothing here copies more than the range asked for.
-    qsizetype shownLength() const { return m_text.size() - qsizetype(m_pairs.size()); }
+    qsizetype shownLength() const { return textLength() - qsizetype(m_pairs.size()); }
     qsizetype shownOffset(qsizetype valueOffset) const;
     qsizetype valueOffset(qsizetype shownOffset) const;
     QString shownText(qsizetype shownStart, qsizetype shownEnd) const;
@@ -100,6 +111,7 @@ private:
     // After the value and its line table are set: what every new text resets.
     void textReplaced(const QString& oldShown);
     void addLine(qsizetype start, qsizetype end);
+    void setLines(std::vector<qsizetype>&& lineBreaks);
     qreal layoutWidth() const;
     void notifyTextReplaced(const QString& oldShown);
     // Lays out the lines on screen from the first one shown; visit gets each line, its layout
@@ -111,7 +123,11 @@ private:
     void selectTo(qsizetype offset);
     void dragScroll();
 
-    QString m_text;
+    // The value: a string, or single-byte characters and their decoder (and then the string
+    // is the decoded whole once text() has been asked for).
+    mutable QString m_text;
+    QByteArray m_bytes;
+    Decoder m_decode = nullptr;
     std::vector<qsizetype> m_lineStarts;  // each line's first character
     std::vector<qsizetype> m_lineEnds;    // one past its last (before the line end)
     std::vector<qsizetype> m_pairs;       // where each CR LF pair starts

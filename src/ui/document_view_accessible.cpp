@@ -110,7 +110,7 @@ std::pair<int, int> DocumentViewAccessible::unitAt(int offset, QAccessible::Text
         return {0, 0};
     // After a closing line end the caret stands on the empty line the box shows there;
     // otherwise the end belongs to the last unit.
-    if (offset == count && v->lineCount() > 1 && v->lineStart(v->lineCount() - 1) == v->text().size())
+    if (offset == count && v->lineCount() > 1 && v->lineStart(v->lineCount() - 1) == v->textLength())
         return {count, count};
     const int at = offset == count ? count - 1 : offset;
     const qsizetype value = v->valueOffset(at);
@@ -148,7 +148,7 @@ std::pair<int, int> DocumentViewAccessible::unitAt(int offset, QAccessible::Text
             return {at, at + 1};
         // Within the stored line, which is never longer than a few thousand characters.
         const qsizetype start = v->lineStart(line);
-        const QString piece = v->text().mid(start, v->lineEnd(line) - start);
+        const QString piece = v->textPart(start, v->lineEnd(line) - start);
         QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
                                                                      : QTextBoundaryFinder::Sentence,
                                    piece);
