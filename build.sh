@@ -120,10 +120,13 @@ case "$cmd" in
   tidy)
     packages+=(clang-tidy clang-format)
     install_missing
-    # clang-tidy reads the generated headers (the forms' ui_*.h), so the tree is built first.
-    build dev
-    run-clang-tidy -p "$top/build/dev" -quiet -j "$(nproc)" "^$top/src/" >"$top/build/dev/tidy.log" 2>&1 ||
-      { grep -E -A3 'warning:|error:' "$top/build/dev/tidy.log"; exit 1; }
+    # clang-tidy reads the generated headers (the forms' ui_*.h), so the tree is built first;
+    # in CI that is the tree the tests were built in.
+    preset=dev
+    [ "${CI:-}" = true ] && preset=ci
+    build "$preset"
+    run-clang-tidy -p "$top/build/$preset" -quiet -j "$(nproc)" "^$top/src/" >"$top/build/$preset/tidy.log" 2>&1 ||
+      { grep -E -A3 'warning:|error:' "$top/build/$preset/tidy.log"; exit 1; }
     sources | xargs -0 clang-format --dry-run -Werror
     echo "clang-tidy and clang-format: clean"
     ;;
