@@ -230,7 +230,7 @@ QString DocumentView::shownText(qsizetype shownStart, qsizetype shownEnd) const
 {
     const qsizetype from = valueOffset(shownStart);
     const qsizetype to = valueOffset(std::max(shownStart, shownEnd));
-    const QString range = textPart(from, to - from);
+    QString range = textPart(from, to - from);
     if (m_crs == 0)
         return range;
     // Whole runs between carriage returns at a time: a copy of megabytes stays a few copies.
