@@ -37,8 +37,6 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     form1.show();
     if (shown)
         shown(form1);
-    // While the user reads the first screen.
-    prepareDialogIcons(500);
     platform::startStallProbe();
     return QApplication::exec();
 }

@@ -1,14 +1,8 @@
 #include "ui/program_style.h"
 
-#include <QAbstractFileIconProvider>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QProxyStyle>
-#include <QTimer>
-
-#include <iterator>
 
 namespace {
 
@@ -71,36 +65,7 @@ private:
     mutable QHash<int, QIcon> m_dialogIcons;
 };
 
-// What prepareDialogIcons looks up, in turn: the style's icons keep themselves (above); the
-// print dialog's file model asks for the icons of the root and the home folder as it is made,
-// from the icon theme, which keeps what it found for the next asking.
-const QStyle::StandardPixmap kPrepared[] = {
-    QStyle::SP_DialogOkButton,       QStyle::SP_DialogCancelButton, QStyle::SP_MessageBoxInformation,
-    QStyle::SP_MessageBoxQuestion,   QStyle::SP_MessageBoxWarning,  QStyle::SP_MessageBoxCritical,
-    QStyle::SP_DialogCloseButton,    QStyle::SP_DialogYesButton,    QStyle::SP_DialogNoButton,
-};
-constexpr size_t kFolderSteps = 2;
-
-void prepareStep(size_t step)
-{
-    if (step < std::size(kPrepared)) {
-        (void)QApplication::style()->standardIcon(kPrepared[step]);
-    } else if (step < std::size(kPrepared) + kFolderSteps) {
-        const QAbstractFileIconProvider folders;
-        const QString path = step == std::size(kPrepared) ? QDir::rootPath() : QDir::homePath();
-        (void)folders.icon(QFileInfo(path)).availableSizes();
-    } else {
-        return;
-    }
-    QTimer::singleShot(0, qApp, [step] { prepareStep(step + 1); });
-}
-
 } // namespace
-
-void prepareDialogIcons(int delayMs)
-{
-    QTimer::singleShot(delayMs, qApp, [] { prepareStep(0); });
-}
 
 void installProgramStyle()
 {
