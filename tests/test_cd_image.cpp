@@ -16,6 +16,7 @@
 #include "support/time_limit.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -143,6 +144,10 @@ struct StandIns {
         f.remove();
         while (lines.size() > 4)
             lines.removeLast();
+        // One that ran in a private copy keeps it while it runs; let it end first, so that
+        // the copies go with this test.
+        if (lines.value(0).startsWith(QDir::tempPath() + "/tarvolin-"))
+            waitFor([&] { return !testing_support::aProcessWorksIn(lines.value(0)); }, 5000);
         return lines;
     }
 };
@@ -165,6 +170,24 @@ QStringList entries(const QString& hostDir)
 }
 
 using testing_support::readBack;
+
+// The entries at or below `dir` that could be changed by their mode: writable files, and
+// directories where a name could be made, renamed or removed. Links are not followed.
+QStringList changeable(const QString& dir)
+{
+    constexpr auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QStringList writable;
+    if (QFileInfo(dir).permissions() & write)
+        writable << dir;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).isSymLink() && (QFileInfo(path).permissions() & write))
+            writable << path;
+    }
+    return writable;
+}
 
 // The bits that repeat the owner's for the user running the test.
 constexpr QFileDevice::Permissions ownUser = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
@@ -309,10 +332,21 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
     EXPECT_TRUE(QFile::exists(dir.filePath(shown("SUB") + "/" + shown("inner.txt"))));
     EXPECT_EQ(handedOver("D:\\utility\\tool\\saved.exe"), copy);
     if (GetParam() != Cd::Tree) {
-        const QFileDevice::Permissions write =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        EXPECT_FALSE(QFileInfo(copy).permissions() & write);
         EXPECT_NE(copy, fs::hostPath(fs::DosPath("D:\\utility\\tool\\saved.exe")).value_or(fs::HostPath()).path());
+        // Nothing of the copy can be changed: no file, and no directory in which one could be
+        // made, renamed or removed, up to the drive's own directory of copies.
+        const QString drive = copy.section('/', 0, QDir::tempPath().count('/') + 2);
+        EXPECT_EQ(QFileInfo(drive).fileName().left(1), "D");
+        const auto expectReadOnly = [&] {
+            EXPECT_EQ(changeable(drive), QStringList{});
+        };
+        expectReadOnly();
+        // Handing over more writes below read-only directories, and leaves them so.
+        const QString sub = handedOver("D:\\utility\\tool\\sub\\inner.txt", WithDirectory);
+        EXPECT_EQ(sub, dir.filePath(shown("SUB") + "/" + shown("inner.txt")));
+        const QString cheats = handedOver("D:\\cheat\\tc.txt", WithDirectory);
+        EXPECT_EQ(readBack(cheats), "IDKFA");
+        expectReadOnly();
     }
 }
 
@@ -835,6 +869,9 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
         f.findChild<QAction*>("troubleshoting")->trigger();
         f.findChild<QAction*>("vfw11e")->trigger();
         EXPECT_TRUE(waitFor([&] { return QFile::exists(dir + "/editor.ran") && QFile::exists(dir + "/wine.ran"); }));
+        // A stand-in that has written what it found may not have ended yet, and its copy would
+        // rightly stay.
+        EXPECT_TRUE(waitFor([&] { return !testing_support::aProcessWorksIn(readBack(dir + "/wine.ran").split('\n').value(0)); }));
         platform::setPrograms(&w.doubles.programs);
         return;
     }
