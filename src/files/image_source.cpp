@@ -150,6 +150,19 @@ private:
     QStringList m_writable, m_made, m_files;
 };
 
+// A short write says nothing of why; the next one does.
+bool writeAll(QFile& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = out.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 // The file copied whole under its own name, or nothing under it.
 Failure copyFile(const IsoImage& image, const IsoImage::Entry& file, const QString& target,
                  HandOverControl* control, Writing& writing)
@@ -171,16 +184,18 @@ Failure copyFile(const IsoImage& image, const IsoImage::Entry& file, const QStri
         const qint64 got = image.read(file, at, chunk.data(), chunk.size());
         if (got <= 0)
             failure = Failure::Missing;
-        else if (out.write(chunk.constData(), got) != got)
+        else if (!writeAll(out, chunk.constData(), got))
             failure = Failure::NotWritten;
         at += got;
     }
     if (!out.flush() && failure == Failure::None)
         failure = Failure::NotWritten;
+    QString error = out.errorString();  // before close(), which forgets it
     out.close();
-    if (failure == Failure::None && out.error() != QFileDevice::NoError)
+    if (failure == Failure::None && out.error() != QFileDevice::NoError) {
         failure = Failure::NotWritten;
-    const QString error = out.errorString();
+        error = out.errorString();
+    }
     if (failure == Failure::None &&
         !(QFile::setPermissions(part, kReadOnlyFile) && QFile::rename(part, target)))
         failure = Failure::NotWritten;

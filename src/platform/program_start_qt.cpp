@@ -182,7 +182,8 @@ private:
         }
         QByteArray chunk(kChunk, Qt::Uninitialized);
         qint64 total = 0;
-        for (;;) {
+        bool whole = true;
+        while (whole) {
             if (control->stopped()) {
                 control->failure = files::HandOverControl::Failure::Stopped;
                 return false;
@@ -200,10 +201,17 @@ private:
                 return false;
             }
             const QByteArray utf8 = files::decodeWindows1252(QByteArray::fromRawData(chunk.constData(), n)).toUtf8();
-            if (out.write(utf8) != utf8.size())
-                break;
+            // A short write says nothing of why; the next one does.
+            qint64 at = 0;
+            while (at < utf8.size()) {
+                const qint64 wrote = out.write(utf8.constData() + at, utf8.size() - at);
+                if (wrote <= 0)
+                    break;
+                at += wrote;
+            }
+            whole = at == utf8.size();
         }
-        if (out.flush() && out.error() == QFileDevice::NoError)
+        if (whole && out.flush() && out.error() == QFileDevice::NoError)
             return true;
         control->failure = files::HandOverControl::Failure::NotWritten;
         control->error = out.errorString();
