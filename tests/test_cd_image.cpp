@@ -1322,3 +1322,116 @@ TEST(RunningPrograms, LeftDirectoriesGoOnlyWhenNothingUsesThem)
 }
 
 } // namespace
+
+namespace {
+
+// ---- the copy a start needs runs beside the window
+
+// A CD image whose catalogue program lies among many files: its copy takes a while.
+QString manyFilesImage(QTemporaryDir& dir, int files)
+{
+    const QString tree = dir.filePath("tree");
+    const QString iso = dir.filePath("cd.iso");
+    if (!testing_support::writeFile(tree + "/CATALOG.EXE", "MZ catalog"))
+        return {};
+    for (int i = 0; i < files; ++i)
+        if (!testing_support::writeFile(tree + QStringLiteral("/VIDEO/D%1/F%2.AVI").arg(i / 500).arg(i), scrambled(2000, quint32(i))))
+            return {};
+    return testing_support::makeImage(tree, iso, ImageKind::Level1) ? iso : QString();
+}
+
+constexpr int kManyFiles = 4000;
+
+TEST(CopyForAStart, TheWindowGoesOnWithTheHourglassAndTheProgramStartsOnceItIsDone)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString iso = manyFilesImage(dir, kManyFiles);
+    ASSERT_FALSE(iso.isEmpty());
+    StandIns bin;
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    fs::DriveMap map = fs::driveMap();
+    ASSERT_TRUE(map.setImage(u'D', files::HostPath(iso)));
+    fs::setDriveMap(map);
+    Form1& f = w.start();
+    platform::setPrograms(nullptr);
+
+    // What the window does meanwhile: a timer's ticks, and what the pointer showed at each.
+    QStringList seen;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        seen << (w.doubles.pointers.screenPointer == platform::Pointer::Hourglass ? "hourglass" : "default");
+    });
+    bool wineRanDuringTheCopy = false;
+    QObject::connect(&ticks, &QTimer::timeout, [&] { wineRanDuringTheCopy |= QFile::exists(bin.dir.filePath("wine.ran")); });
+    ticks.start();
+    w.doubles.pointers.log.clear();
+    f.findChild<QAction*>("view_cat")->trigger();
+    ticks.stop();
+
+    // The copy took many ticks, and each found the hourglass on and the program not yet run.
+    EXPECT_GT(seen.size(), 0);
+    EXPECT_EQ(seen.count("hourglass"), seen.size()) << seen.join(' ').toStdString();
+    EXPECT_FALSE(wineRanDuringTheCopy);
+    EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
+    // Then the program ran on the whole copy.
+    const QStringList wine = bin.ran("wine");
+    ASSERT_EQ(wine.size(), 4) << wine.join('|').toStdString();
+    int copied = 0;
+    QDirIterator it(wine[0] + "/VIDEO", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++copied;
+    }
+    EXPECT_EQ(copied, kManyFiles);
+    EXPECT_EQ(w.prompts().size(), 1u);  // the notice alone
+    platform::setPrograms(&w.doubles.programs);
+}
+
+// When the program is asked to end (Exit's ending, a signal) while the copy for a start is
+// under way, the copy stops, what it wrote goes, and nothing starts: a child run ends its
+// loops at the first tick.
+TEST(CopyForAStart, EndingTheProgramStopsItAndStartsNothing)
+{
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_ENDING"); !child.isEmpty()) {
+        const QStringList args = QFile::decodeName(child).split('\n');  // image, stand-ins
+        MainWindow w;
+        w.disk.writeConfig();
+        w.disk.writeCatalogue({});
+        fs::DriveMap map = fs::driveMap();
+        ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
+        fs::setDriveMap(map);
+        Form1& f = w.start();
+        qputenv("PATH", QFile::encodeName(args[1] + "/bin"));
+        platform::setPrograms(nullptr);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        f.findChild<QAction*>("view_cat")->trigger();
+        for (const QString& left : treeBelow(QDir::tempPath()))
+            if (left.startsWith("tarvolin-cd-"))
+                tell("left", left);
+        platform::setPrograms(&w.doubles.programs);
+        return;
+    }
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString iso = manyFilesImage(dir, kManyFiles);
+    ASSERT_FALSE(iso.isEmpty());
+    StandIns bin;
+    const QString temp = dir.filePath("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const ChildRun run = runChild("CopyForAStart.EndingTheProgramStopsItAndStartsNothing",
+                                  "TARVOLIN_TEST_CHILD_ENDING", iso + "\n" + bin.dir.path(), {}, temp);
+    ASSERT_TRUE(run.ran) << run.output.toStdString();
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    for (const QString& left : told(run.output, "left"))
+        EXPECT_TRUE(left.count('/') == 1 && (left.endsWith("/") || left.endsWith("/.run"))) << left.toStdString();
+    EXPECT_TRUE(bin.ran("wine", 200).isEmpty());
+    EXPECT_EQ(QDir(temp).entryList({"tarvolin-*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
+}
+
+} // namespace
