@@ -1286,8 +1286,9 @@ TEST(RunningPrograms, LeftDirectoriesGoOnlyWhenNothingUsesThem)
             dir = told(QString::fromLocal8Bit(run.peek(1 << 16)), "dir").value(0);
             return !dir.isEmpty();
         }));
-        if (!c.runGoesOn)
+        if (!c.runGoesOn) {
             ASSERT_TRUE(run.state() == QProcess::NotRunning || run.waitForFinished(10000));
+        }
         QProcess inside;
         if (c.inside) {
             inside.setWorkingDirectory(dir);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <limits>
@@ -378,18 +377,20 @@ std::optional<HostPath> ImageSource::handOver(const QStringList& names, HandOver
     QStringList parents;
     for (QString dir = target.section(u'/', 0, -2); dir.size() > root.size(); dir = dir.section(u'/', 0, -2))
         parents.prepend(dir);
-    qint64 needed = spaceNeeded(plan, QStorageInfo(root).blockSize());
-    for (const QString& dir : parents)
-        if (!QFileInfo::exists(dir))
-            needed += 4096;
-    const QStorageInfo storage(root);
-    if (needed > 0 && storage.isValid() && needed > storage.bytesAvailable()) {
-        if (control) {
-            control->needed = needed;
-            control->available = std::max<qint64>(storage.bytesAvailable(), 0);
+    qint64 available = 0, block = 0;
+    if ((!plan.files.empty() || !plan.dirs.empty()) && freeSpace(root, &available, &block)) {
+        qint64 needed = spaceNeeded(plan, block);
+        for (const QString& dir : parents)
+            if (!QFileInfo::exists(dir))
+                needed += std::max<qint64>(block, 512);
+        if (needed > available) {
+            if (control) {
+                control->needed = needed;
+                control->available = std::max<qint64>(available, 0);
+            }
+            fail(control, Failure::NoRoom);
+            return std::nullopt;
         }
-        fail(control, Failure::NoRoom);
-        return std::nullopt;
     }
 
     Writing writing;

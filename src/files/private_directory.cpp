@@ -6,12 +6,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <string>
 #include <string_view>
 
 #ifdef Q_OS_UNIX
+#include <sys/statvfs.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -331,6 +334,26 @@ int removeLeftPrivateDirectories()
         if (!used[size_t(i)] && removeTree(candidates[i]))
             ++removed;
     return removed;
+}
+
+bool freeSpace(const QString& dir, qint64* available, qint64* block)
+{
+#ifdef Q_OS_UNIX
+    // statvfs alone: QStorageInfo would read the whole mount table for every copy.
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(dir).constData(), &fs) != 0)
+        return false;
+    *available = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    *block = qint64(fs.f_frsize);
+    return true;
+#else
+    const QStorageInfo storage(dir);
+    if (!storage.isValid())
+        return false;
+    *available = storage.bytesAvailable();
+    *block = storage.blockSize();
+    return true;
+#endif
 }
 
 void makeTreeWritable(const QString& dir)

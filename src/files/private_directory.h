@@ -54,6 +54,10 @@ void notePrivateUser(const HostPath& handed, qint64 pid);
 // without a record is taken to be in the making for its first minute. Returns how many went.
 int removeLeftPrivateDirectories();
 
+// What may still be written in the file system that holds `dir`, in bytes, and its block size;
+// false when the system cannot say.
+bool freeSpace(const QString& dir, qint64* available, qint64* block);
+
 // Every directory of a private tree writable by us again, so that it can be removed; links
 // are never followed.
 void makeTreeWritable(const QString& dir);

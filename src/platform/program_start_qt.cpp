@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QStringList>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -142,12 +141,12 @@ public:
             return {};
         }
         // Each byte is one character, and at least one byte of UTF-8.
-        const QStorageInfo storage(dir);
+        qint64 available = 0, block = 0;
         const qint64 needed = in->size() + 4096;
-        if (storage.isValid() && needed > storage.bytesAvailable()) {
+        if (files::freeSpace(dir, &available, &block) && needed > available) {
             control->failure = Failure::NoRoom;
             control->needed = needed;
-            control->available = std::max<qint64>(storage.bytesAvailable(), 0);
+            control->available = std::max<qint64>(available, 0);
             return {};
         }
         const QString target = dir + u'/' + fileName(source);
