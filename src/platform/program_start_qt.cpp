@@ -136,10 +136,6 @@ public:
             control->failure = Failure::Missing;
             return {};
         }
-        if (in->size() > files::kMaxTextFileBytes) {
-            *tooLarge = true;
-            return {};
-        }
         // Each byte is one character, and at least one byte of UTF-8.
         qint64 available = 0, block = 0;
         const qint64 needed = in->size() + 4096;
@@ -357,6 +353,10 @@ Resolved editor(const QString& document, const std::atomic<bool>& stop)
         return {};
     files::HandOverControl control{.stop = &stop};
     const QString what = path + QStringLiteral(" cannot be opened in the editor");
+    const QString tooLargeText =
+        what + QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (1024 * 1024));
+    if (const std::unique_ptr<QIODevice> text = found->open(); text && text->size() > files::kMaxTextFileBytes)
+        return {std::nullopt, tooLargeText};
 #ifdef Q_OS_WIN
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("notepad"));
     // A file inside a CD image reaches the editor as a read-only copy of its own.
@@ -371,7 +371,7 @@ Resolved editor(const QString& document, const std::atomic<bool>& stop)
     bool tooLarge = false;
     const QString file = textCopies().utf8Copy(*found, &control, &tooLarge);
     if (tooLarge)
-        return {std::nullopt, what + QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (1024 * 1024))};
+        return {std::nullopt, tooLargeText};
     if (file.isEmpty())
         return {std::nullopt, copyFailure(control, what, QStringLiteral("its copy"))};
     return {Launch{editor, {file}, {}, true, files::HostPath(file)}};
