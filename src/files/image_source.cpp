@@ -172,7 +172,7 @@ Failure copyFile(const IsoImage& image, const IsoImage::Entry& file, const QStri
         fail(control, Failure::NotWritten, out.errorString());
         return Failure::NotWritten;
     }
-    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
     qint64 at = 0;
     Failure failure = Failure::None;
     while (failure == Failure::None && at < file.size) {

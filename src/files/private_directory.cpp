@@ -87,7 +87,7 @@ Record readRecord(const QString& dir)
     if (!f.open(QIODevice::ReadOnly))
         return r;
     r.found = true;
-    for (const QByteArray& line : f.read(64 * 1024).split('\n')) {
+    for (const QByteArray& line : f.read(qint64(64) * 1024).split('\n')) {
         if (line.startsWith("run "))
             r.run = line.mid(4);
         else if (line.startsWith("program "))

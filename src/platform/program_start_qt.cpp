@@ -163,7 +163,7 @@ public:
 
 private:
     static constexpr QFile::Permissions kWritable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    static constexpr qint64 kChunk = 1024 * 1024;
+    static constexpr qint64 kChunk = qint64(1) << 20;
 
     // Windows-1252 is one byte a character, so the text converts chunk by chunk; a file that
     // holds more than it said (a growing one) is still held to the limit.
@@ -354,7 +354,7 @@ Resolved editor(const QString& document, const std::atomic<bool>& stop)
     files::HandOverControl control{.stop = &stop};
     const QString what = path + QStringLiteral(" cannot be opened in the editor");
     const QString tooLargeText =
-        what + QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (1024 * 1024));
+        what + QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (qint64(1024) * 1024));
     if (const std::unique_ptr<QIODevice> text = found->open(); text && text->size() > files::kMaxTextFileBytes)
         return {std::nullopt, tooLargeText};
 #ifdef Q_OS_WIN
