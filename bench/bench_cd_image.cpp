@@ -2,11 +2,11 @@
 // from a directory tree, what naming a 650 MB image as a drive adds to start-up, and how long
 // the window stands still while a program's 400 MB directory is copied out of an image for
 // its start.
+#include "bench_support.h"
 #include "files/dos_path.h"
 #include "files/private_directory.h"
 #include "files/text_file.h"
 #include "platform/program_start.h"
-#include "bench_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -172,7 +172,8 @@ struct ProgramCd {
             std::fprintf(stderr, "xorriso is not installed; the program start from an image is skipped\n");
             return;
         }
-        ok = bench::runQuiet(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-J", "-R", "-o", image, tree});
+        ok = bench::runQuiet(QStringLiteral("xorriso"),
+                             {"-as", "mkisofs", "-quiet", "-J", "-R", "-o", image, tree});
     }
 };
 
@@ -221,7 +222,8 @@ void BM_StallStartingFromAnImage(benchmark::State& state)
         fs::setDriveMap(map);
         QFile::remove(ran);
         bool started = false;
-        const double stall = longestStall([&] { started = platform::programs().start(QStringLiteral("D:\\catalog.exe")); });
+        const double stall =
+            longestStall([&] { started = platform::programs().start(QStringLiteral("D:\\catalog.exe")); });
         state.SetIterationTime(stall / 1e3);
         for (int waited = 0; !QFile::exists(ran) && waited < 5000; waited += 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

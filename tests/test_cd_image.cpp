@@ -8,10 +8,10 @@
 #include "files/file_access.h"
 #include "files/iso_image.h"
 #include "files/private_directory.h"
+#include "files/text_file.h"
 #include "platform/media.h"
 #include "platform/pointer.h"
 #include "platform/program_start.h"
-#include "files/text_file.h"
 #include "support/cd_image.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
@@ -22,12 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QListWidget>
-#include <QPushButton>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -346,9 +346,7 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
         // made, renamed or removed, up to the drive's own directory of copies.
         const QString drive = copy.section('/', 0, QDir::tempPath().count('/') + 2);
         EXPECT_EQ(QFileInfo(drive).fileName().left(1), "D");
-        const auto expectReadOnly = [&] {
-            EXPECT_EQ(changeable(drive), QStringList{});
-        };
+        const auto expectReadOnly = [&] { EXPECT_EQ(changeable(drive), QStringList{}); };
         expectReadOnly();
         // Handing over more writes below read-only directories, and leaves them so.
         const QString sub = handedOver("D:\\utility\\tool\\sub\\inner.txt", WithDirectory);
@@ -880,7 +878,9 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
         EXPECT_TRUE(waitFor([&] { return QFile::exists(dir + "/editor.ran") && QFile::exists(dir + "/wine.ran"); }));
         // A stand-in that has written what it found may not have ended yet, and its copy would
         // rightly stay.
-        EXPECT_TRUE(waitFor([&] { return !testing_support::aProcessWorksIn(readBack(dir + "/wine.ran").split('\n').value(0)); }));
+        EXPECT_TRUE(waitFor([&] {
+            return !testing_support::aProcessWorksIn(readBack(dir + "/wine.ran").split('\n').value(0));
+        }));
         platform::setPrograms(&w.doubles.programs);
         return;
     }
@@ -930,7 +930,7 @@ namespace {
 struct ChildRun {
     QString output;
     int status = -1;
-    bool ran = false;  // the child's test ran at all
+    bool ran = false; // the child's test ran at all
 };
 
 ChildRun runChild(const QString& test, const char* name, const QString& value, QStringList wrapper = {},
@@ -959,7 +959,8 @@ ChildRun runChild(const QString& test, const char* name, const QString& value, Q
 // The child's word for the parent: one line each, line breaks within written as "|".
 void tell(const QString& key, const QString& value)
 {
-    std::printf("%s=%s\n", qPrintable(key), qPrintable(QString(value).replace("\r\n", "|").replace('\n', '|')));
+    std::printf("%s=%s\n", qPrintable(key),
+                qPrintable(QString(value).replace("\r\n", "|").replace('\n', '|')));
     std::fflush(stdout);
 }
 
@@ -1005,7 +1006,7 @@ QString bigProgramImage(QTemporaryDir& dir)
 // What the boxes said and what the temporary directory then holds go to the parent.
 void fullDiskChild(const QByteArray& given)
 {
-    const QStringList args = QFile::decodeName(given).split('\n');  // image, stand-ins, temp, how
+    const QStringList args = QFile::decodeName(given).split('\n'); // image, stand-ins, temp, how
     MainWindow w;
     w.disk.writeConfig();
     w.disk.writeCatalogue({});
@@ -1050,13 +1051,14 @@ TEST(FullDisk, ACopyThatDoesNotFitIsRefusedWithItsSize)
     StandIns bin;
     const QString small = dir.filePath("small");
     ASSERT_TRUE(QDir().mkpath(small));
-    const ChildRun run =
-        runChild("FullDisk.ACopyThatDoesNotFitIsRefusedWithItsSize", "TARVOLIN_TEST_CHILD_FULL",
-                 QStringList{iso, bin.dir.path(), small, "tmpfs"}.join('\n'),
-                 unshare + QStringList{"/bin/sh", "-c",
-                                       "PATH=/usr/sbin:/usr/bin:/sbin:/bin mount -t tmpfs -o size=1m tarvolin-test \"$0\" "
-                                       "|| exit 97; exec \"$@\"",
-                                       small});
+    const ChildRun run = runChild(
+        "FullDisk.ACopyThatDoesNotFitIsRefusedWithItsSize", "TARVOLIN_TEST_CHILD_FULL",
+        QStringList{iso, bin.dir.path(), small, "tmpfs"}.join('\n'),
+        unshare +
+            QStringList{"/bin/sh", "-c",
+                        "PATH=/usr/sbin:/usr/bin:/sbin:/bin mount -t tmpfs -o size=1m tarvolin-test \"$0\" "
+                        "|| exit 97; exec \"$@\"",
+                        small});
     if (!run.ran || run.status == 97)
         GTEST_SKIP() << "no 1 MB file system could be mounted here: " << run.output.toStdString();
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
@@ -1066,12 +1068,16 @@ TEST(FullDisk, ACopyThatDoesNotFitIsRefusedWithItsSize)
     // item's own message.
     EXPECT_TRUE(boxes[0].startsWith("Please ensure")) << boxes[0].toStdString();
     // The whole CD, 2.9 MB in whole blocks; what is free goes down as the records are written.
-    const QString noRoom = "^D:\\\\catalog.exe cannot be started: the copy of its directory D:\\\\ needs 2.9 MB, but the "
-                           "temporary directory " + QRegularExpression::escape(small) + " has 10\\d\\d KB free\\.$";
+    const QString noRoom =
+        "^D:\\\\catalog.exe cannot be started: the copy of its directory D:\\\\ needs 2.9 MB, but the "
+        "temporary directory " +
+        QRegularExpression::escape(small) + " has 10\\d\\d KB free\\.$";
     EXPECT_TRUE(QRegularExpression(noRoom).match(boxes[1]).hasMatch()) << boxes[1].toStdString();
     EXPECT_TRUE(boxes[2].startsWith("Problems reading catalog.exe file.|")) << boxes[2].toStdString();
-    const QString noRoomForText = "^D:\\\\help.txt cannot be opened in the editor: its copy needs 1.5 MB, but the "
-                                  "temporary directory " + QRegularExpression::escape(small) + " has 10\\d\\d KB free\\.$";
+    const QString noRoomForText =
+        "^D:\\\\help.txt cannot be opened in the editor: its copy needs 1.5 MB, but the "
+        "temporary directory " +
+        QRegularExpression::escape(small) + " has 10\\d\\d KB free\\.$";
     EXPECT_TRUE(QRegularExpression(noRoomForText).match(boxes[3]).hasMatch()) << boxes[3].toStdString();
     EXPECT_EQ(boxes[4], "Cannot open the file :help.txt|You may view the file manually - it is located on|"
                         "the CD-ROM under D:\\help.txt");
@@ -1095,17 +1101,21 @@ TEST(FullDisk, ACopyThatCouldNotBeWrittenWholeIsNeverUsed)
     StandIns bin;
     const QString temp = dir.filePath("temp");
     ASSERT_TRUE(QDir().mkpath(temp));
-    const ChildRun run = runChild("FullDisk.ACopyThatCouldNotBeWrittenWholeIsNeverUsed", "TARVOLIN_TEST_CHILD_FULL",
-                                  QStringList{iso, bin.dir.path(), temp, "limit"}.join('\n'));
+    const ChildRun run =
+        runChild("FullDisk.ACopyThatCouldNotBeWrittenWholeIsNeverUsed", "TARVOLIN_TEST_CHILD_FULL",
+                 QStringList{iso, bin.dir.path(), temp, "limit"}.join('\n'));
     ASSERT_TRUE(run.ran) << run.output.toStdString();
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
     const QStringList boxes = told(run.output, "box");
     ASSERT_EQ(boxes.size(), 5) << run.output.toStdString();
-    EXPECT_EQ(boxes[1], "D:\\catalog.exe cannot be started: the copy of its directory D:\\ could not be written "
-                        "to the temporary directory " + temp + " (File too large).");
+    EXPECT_EQ(boxes[1],
+              "D:\\catalog.exe cannot be started: the copy of its directory D:\\ could not be written "
+              "to the temporary directory " +
+                  temp + " (File too large).");
     EXPECT_TRUE(boxes[2].startsWith("Problems reading catalog.exe file.|")) << boxes[2].toStdString();
     EXPECT_EQ(boxes[3], "D:\\help.txt cannot be opened in the editor: its copy could not be written to the "
-                        "temporary directory " + temp + " (File too large).");
+                        "temporary directory " +
+                            temp + " (File too large).");
     EXPECT_TRUE(boxes[4].startsWith("Cannot open the file :help.txt|")) << boxes[4].toStdString();
     // What was written of the copies went again at once, and the rest at the end.
     for (const QString& left : told(run.output, "left"))
@@ -1131,9 +1141,10 @@ TEST(FullDisk, AHelpTextIsHeldToTheTextLoadersLimit)
     platform::setPrograms(nullptr);
     w.doubles.boxes.shown.clear();
     f.findChild<QAction*>("troubleshoting")->trigger();
-    EXPECT_EQ(w.prompts(), (QStringList{"D:\\help.txt cannot be opened in the editor: it is larger than 64 MB.",
-                                        "Cannot open the file :help.txt\r\nYou may view the file manually - it is "
-                                        "located on\r\nthe CD-ROM under D:\\help.txt"}));
+    EXPECT_EQ(w.prompts(),
+              (QStringList{"D:\\help.txt cannot be opened in the editor: it is larger than 64 MB.",
+                           "Cannot open the file :help.txt\r\nYou may view the file manually - it is "
+                           "located on\r\nthe CD-ROM under D:\\help.txt"}));
     EXPECT_TRUE(bin.ran("editor", 200).isEmpty());
 
     // At the limit it goes.
@@ -1151,8 +1162,9 @@ void waitingWine(StandIns& bin)
     const QString path = bin.dir.filePath("bin/wine");
     const QByteArray dir = QFile::encodeName(bin.dir.path());
     ASSERT_TRUE(testing_support::writeFile(
-        path, "#!/bin/sh\nPATH=/usr/bin:/bin; export PATH\necho \"$PWD\" > '" + dir + "/wine.part' && mv '" + dir +
-                  "/wine.part' '" + dir + "/wine.ran'\nwhile [ ! -e '" + dir + "/go' ]; do sleep 0.05; done\n"));
+        path, "#!/bin/sh\nPATH=/usr/bin:/bin; export PATH\necho \"$PWD\" > '" + dir + "/wine.part' && mv '" +
+                  dir + "/wine.part' '" + dir + "/wine.ran'\nwhile [ ! -e '" + dir +
+                  "/go' ]; do sleep 0.05; done\n"));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -1160,7 +1172,7 @@ void waitingWine(StandIns& bin)
 // while that still runs.
 void exitChild(const QByteArray& given)
 {
-    const QStringList args = QFile::decodeName(given).split('\n');  // image, stand-ins
+    const QStringList args = QFile::decodeName(given).split('\n'); // image, stand-ins
     MainWindow w;
     w.disk.writeConfig();
     w.disk.writeCatalogue({});
@@ -1196,8 +1208,9 @@ TEST(RunningPrograms, KeepTheirCopiesPastExitAndTheNextStartRemovesThemOnceEnded
     ASSERT_TRUE(QDir().mkpath(temp));
     const auto go = qScopeGuard([&] { testing_support::writeFile(bin.dir.filePath("go"), ""); });
 
-    const ChildRun run = runChild("RunningPrograms.KeepTheirCopiesPastExitAndTheNextStartRemovesThemOnceEnded",
-                                  "TARVOLIN_TEST_CHILD_EXIT", iso + "\n" + bin.dir.path(), {}, temp);
+    const ChildRun run =
+        runChild("RunningPrograms.KeepTheirCopiesPastExitAndTheNextStartRemovesThemOnceEnded",
+                 "TARVOLIN_TEST_CHILD_EXIT", iso + "\n" + bin.dir.path(), {}, temp);
     ASSERT_TRUE(run.ran) << run.output.toStdString();
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
     const QString copy = QString::fromUtf8(readBack(bin.dir.filePath("wine.ran"))).trimmed();
@@ -1244,21 +1257,21 @@ TEST(RunningPrograms, LeftDirectoriesGoOnlyWhenNothingUsesThem)
 {
     if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_LEFT"); !child.isEmpty()) {
         // The run: a private directory, a program noted on it (or none), then wait or end.
-        const QStringList args = QFile::decodeName(child).split('\n');  // pid to note, "stay"
-        fs::PrivateDirectory* dir = new fs::PrivateDirectory("tarvolin-cd");  // not tidied: left
+        const QStringList args = QFile::decodeName(child).split('\n'); // pid to note, "stay"
+        fs::PrivateDirectory* dir = new fs::PrivateDirectory("tarvolin-cd"); // not tidied: left
         tell("dir", dir->path());
         if (args[0].toLongLong() > 0)
             dir->noteUser(args[0].toLongLong());
         if (args[1] == "stay")
-            std::fgetc(stdin);  // until the parent closes it
+            std::fgetc(stdin); // until the parent closes it
         std::_Exit(0);
     }
     QTemporaryDir temp;
     struct Case {
         const char* what;
-        bool noted;      // a program noted on the directory runs
-        bool inside;     // a process that was not noted works in it
-        bool runGoesOn;  // the run that made it has not ended
+        bool noted; // a program noted on the directory runs
+        bool inside; // a process that was not noted works in it
+        bool runGoesOn; // the run that made it has not ended
     };
     const Case cases[] = {
         {"a program started on it still runs", true, false, false},
@@ -1336,7 +1349,8 @@ QString manyFilesImage(QTemporaryDir& dir, int files)
     if (!testing_support::writeFile(tree + "/CATALOG.EXE", "MZ catalog"))
         return {};
     for (int i = 0; i < files; ++i)
-        if (!testing_support::writeFile(tree + QStringLiteral("/VIDEO/D%1/F%2.AVI").arg(i / 500).arg(i), scrambled(2000, quint32(i))))
+        if (!testing_support::writeFile(tree + QStringLiteral("/VIDEO/D%1/F%2.AVI").arg(i / 500).arg(i),
+                                        scrambled(2000, quint32(i))))
             return {};
     return testing_support::makeImage(tree, iso, ImageKind::Level1) ? iso : QString();
 }
@@ -1368,7 +1382,8 @@ TEST(CopyForAStart, TheWindowGoesOnWithTheHourglassAndTheProgramStartsOnceItIsDo
         seen << (w.doubles.pointers.screenPointer == platform::Pointer::Hourglass ? "hourglass" : "default");
     });
     bool wineRanDuringTheCopy = false;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { wineRanDuringTheCopy |= QFile::exists(bin.dir.filePath("wine.ran")); });
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { wineRanDuringTheCopy |= QFile::exists(bin.dir.filePath("wine.ran")); });
     ticks.start();
     w.doubles.pointers.log.clear();
     f.findChild<QAction*>("view_cat")->trigger();
@@ -1389,7 +1404,7 @@ TEST(CopyForAStart, TheWindowGoesOnWithTheHourglassAndTheProgramStartsOnceItIsDo
         ++copied;
     }
     EXPECT_EQ(copied, kManyFiles);
-    EXPECT_EQ(w.prompts().size(), 1u);  // the notice alone
+    EXPECT_EQ(w.prompts().size(), 1u); // the notice alone
     platform::setPrograms(&w.doubles.programs);
 }
 
@@ -1399,7 +1414,7 @@ TEST(CopyForAStart, TheWindowGoesOnWithTheHourglassAndTheProgramStartsOnceItIsDo
 TEST(CopyForAStart, EndingTheProgramStopsItAndStartsNothing)
 {
     if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_ENDING"); !child.isEmpty()) {
-        const QStringList args = QFile::decodeName(child).split('\n');  // image, stand-ins
+        const QStringList args = QFile::decodeName(child).split('\n'); // image, stand-ins
         MainWindow w;
         w.disk.writeConfig();
         w.disk.writeCatalogue({});
@@ -1430,7 +1445,8 @@ TEST(CopyForAStart, EndingTheProgramStopsItAndStartsNothing)
     ASSERT_TRUE(run.ran) << run.output.toStdString();
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
     for (const QString& left : told(run.output, "left"))
-        EXPECT_TRUE(left.count('/') == 1 && (left.endsWith("/") || left.endsWith("/.run"))) << left.toStdString();
+        EXPECT_TRUE(left.count('/') == 1 && (left.endsWith("/") || left.endsWith("/.run")))
+            << left.toStdString();
     EXPECT_TRUE(bin.ran("wine", 200).isEmpty());
     EXPECT_EQ(QDir(temp).entryList({"tarvolin-*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
 }

@@ -4,7 +4,8 @@
 
 namespace files {
 
-std::optional<HostPath> CdSource::handOverWithDirectory(const QStringList& names, HandOverControl* control) const
+std::optional<HostPath> CdSource::handOverWithDirectory(const QStringList& names,
+                                                        HandOverControl* control) const
 {
     if (!names.isEmpty() && !handOver(names.mid(0, names.size() - 1), control))
         return std::nullopt;

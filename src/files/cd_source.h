@@ -40,17 +40,17 @@ struct CopySource {
 struct HandOverControl {
     enum class Failure {
         None,
-        Missing,     // nothing readable there
-        NoRoom,      // the copy would not fit the temporary directory's free space
-        NotWritten,  // the copy could not be written (a full disk, a file-size limit)
-        Stopped,     // *stop was set
+        Missing, // nothing readable there
+        NoRoom, // the copy would not fit the temporary directory's free space
+        NotWritten, // the copy could not be written (a full disk, a file-size limit)
+        Stopped, // *stop was set
     };
     const std::atomic<bool>* stop = nullptr;
     Failure failure = Failure::None;
-    qint64 needed = 0;     // NoRoom: what the copy needs ...
-    qint64 available = 0;  // ... and what is free where it would go
-    QString where;         // NoRoom, NotWritten: the temporary directory
-    QString error;         // NotWritten: what the system said
+    qint64 needed = 0; // NoRoom: what the copy needs ...
+    qint64 available = 0; // ... and what is free where it would go
+    QString where; // NoRoom, NotWritten: the temporary directory
+    QString error; // NotWritten: what the system said
 
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
@@ -94,7 +94,8 @@ public:
     // everything below it, no directory of it writable). Nullopt when there is nothing
     // readable there, or when the copy does not fit or could not be written whole: a copy
     // that failed is never handed out. `control`, where given, is told why.
-    virtual std::optional<HostPath> handOver(const QStringList& names, HandOverControl* control = nullptr) const = 0;
+    virtual std::optional<HostPath> handOver(const QStringList& names,
+                                             HandOverControl* control = nullptr) const = 0;
 
     // The file as a regular file of the host opened for reading, for the copier, which copies
     // from one descriptor to another; no file when it cannot be.
@@ -106,7 +107,8 @@ public:
 
     // For a program: its whole directory handed over, then the file itself, so that it finds
     // the files beside it.
-    std::optional<HostPath> handOverWithDirectory(const QStringList& names, HandOverControl* control = nullptr) const;
+    std::optional<HostPath> handOverWithDirectory(const QStringList& names,
+                                                  HandOverControl* control = nullptr) const;
 
 protected:
     static void sortByNameCaseless(std::vector<DirEntry>& entries);

@@ -48,7 +48,8 @@ PrivateDirectory& copies()
 using Failure = HandOverControl::Failure;
 
 constexpr QFile::Permissions kReadOnlyFile = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
-constexpr QFile::Permissions kReadOnlyDir = kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions kReadOnlyDir =
+    kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 constexpr QFile::Permissions kWritableDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 void fail(HandOverControl* control, Failure failure, const QString& error = {})
@@ -82,7 +83,8 @@ void planFile(const IsoImage::Entry& file, const QString& target, Plan& plan)
     plan.files.push_back({file, target});
 }
 
-void planDirectory(const IsoImage& image, const IsoImage::Entry& dir, const QString& target, Plan& plan, int depth)
+void planDirectory(const IsoImage& image, const IsoImage::Entry& dir, const QString& target, Plan& plan,
+                   int depth)
 {
     if (depth > 64 || !plan.dirsSeen.insert(dir.lsn).second || --plan.entries < 0)
         return;
@@ -189,7 +191,7 @@ Failure copyFile(const IsoImage& image, const IsoImage::Entry& file, const QStri
     }
     if (!out.flush() && failure == Failure::None)
         failure = Failure::NotWritten;
-    QString error = out.errorString();  // before close(), which forgets it
+    QString error = out.errorString(); // before close(), which forgets it
     out.close();
     if (failure == Failure::None && out.error() != QFileDevice::NoError) {
         failure = Failure::NotWritten;

@@ -76,7 +76,7 @@ QByteArray ownIdentity()
 
 struct Record {
     bool found = false;
-    QByteArray run;                // the run that made the directory
+    QByteArray run; // the run that made the directory
     std::vector<QByteArray> users; // the programs started on it
 };
 
@@ -108,7 +108,8 @@ std::vector<bool> usedByProcesses(const QStringList& dirs)
     const auto check = [&](std::string_view path) {
         for (size_t i = 0; i < roots.size(); ++i) {
             const std::string& root = roots[i];
-            if (path.substr(0, root.size()) == root && (path.size() == root.size() || path[root.size()] == '/'))
+            if (path.substr(0, root.size()) == root &&
+                (path.size() == root.size() || path[root.size()] == '/'))
                 used[i] = true;
         }
     };
@@ -305,12 +306,13 @@ int removeLeftPrivateDirectories()
     const QString temp = QDir::tempPath();
     QStringList candidates;
     const QDateTime minuteAgo = QDateTime::currentDateTime().addSecs(-60);
-    for (const QFileInfo& info : QDir(temp).entryInfoList(kPatterns, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks |
-                                                                         QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& info : QDir(temp).entryInfoList(
+             kPatterns, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot)) {
         const QString dir = info.absoluteFilePath();
 #ifdef Q_OS_UNIX
         struct stat st {};
-        if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
             continue;
 #endif
         const Record record = readRecord(dir);

@@ -19,7 +19,7 @@ class PrivateDirectory {
 public:
     // `prefix` names the directory ("tarvolin-cd" makes /tmp/tarvolin-cd-XXXXXX).
     explicit PrivateDirectory(QString prefix);
-    ~PrivateDirectory();  // tidy()
+    ~PrivateDirectory(); // tidy()
     PrivateDirectory(const PrivateDirectory&) = delete;
     PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
@@ -41,7 +41,7 @@ private:
     std::mutex m_mutex;
     QString m_prefix;
     QString m_path;
-    std::vector<QByteArray> m_users;  // "pid start" of each program noted
+    std::vector<QByteArray> m_users; // "pid start" of each program noted
     bool writeRecord();
 };
 

@@ -1,11 +1,11 @@
 #include "main/program.h"
 
-#include "ui/application_setup.h"
 #include "files/private_directory.h"
 #include "main/form1.h"
 #include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
 #include "platform/stall_probe.h"
+#include "ui/application_setup.h"
 #include "ui/program_style.h"
 
 #include <QApplication>

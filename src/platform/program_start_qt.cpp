@@ -72,12 +72,12 @@ QString copyFailure(const files::HandOverControl& c, const QString& what, const 
     switch (c.failure) {
     case Failure::NoRoom:
         return QStringLiteral("%1: %2 needs %3, but the temporary directory %4 has %5 free.")
-            .arg(what, copy, sizeText(c.needed, true), QDir::toNativeSeparators(c.where), sizeText(c.available, false));
+            .arg(what, copy, sizeText(c.needed, true), QDir::toNativeSeparators(c.where),
+                 sizeText(c.available, false));
     case Failure::NotWritten:
         return QStringLiteral("%1: %2 could not be written to the temporary directory %3 (%4).")
             .arg(what, copy, QDir::toNativeSeparators(c.where), c.error);
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -195,7 +195,8 @@ private:
                 *tooLarge = true;
                 return false;
             }
-            const QByteArray utf8 = files::decodeWindows1252(QByteArray::fromRawData(chunk.constData(), n)).toUtf8();
+            const QByteArray utf8 =
+                files::decodeWindows1252(QByteArray::fromRawData(chunk.constData(), n)).toUtf8();
             // A short write says nothing of why; the next one does.
             qint64 at = 0;
             while (at < utf8.size()) {
@@ -335,7 +336,7 @@ bool wineRuns(const QString& wine, const files::Location& program, bool com)
 // What a command line comes to: the launch, or nothing, and then perhaps why.
 struct Resolved {
     std::optional<Launch> launch;
-    QString why;  // more than that the start failed, where there is more to say
+    QString why; // more than that the start failed, where there is more to say
 };
 
 // The DOS path of the directory a path lies in, as the command line wrote it.
@@ -354,8 +355,10 @@ Resolved editor(const QString& document, const std::atomic<bool>& stop)
     files::HandOverControl control{.stop = &stop};
     const QString what = path + QStringLiteral(" cannot be opened in the editor");
     const QString tooLargeText =
-        what + QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (qint64(1024) * 1024));
-    if (const std::unique_ptr<QIODevice> text = found->open(); text && text->size() > files::kMaxTextFileBytes)
+        what +
+        QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (qint64(1024) * 1024));
+    if (const std::unique_ptr<QIODevice> text = found->open();
+        text && text->size() > files::kMaxTextFileBytes)
         return {std::nullopt, tooLargeText};
 #ifdef Q_OS_WIN
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("notepad"));
@@ -378,7 +381,8 @@ Resolved editor(const QString& document, const std::atomic<bool>& stop)
 #endif
 }
 
-Resolved program(const QString& path, const files::Location& found, const QString& argument, const std::atomic<bool>& stop)
+Resolved program(const QString& path, const files::Location& found, const QString& argument,
+                 const std::atomic<bool>& stop)
 {
     QStringList arguments;
     if (!argument.isEmpty())

@@ -100,7 +100,8 @@ bool aProcessWorksIn(const QString& dir)
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (pid.toLongLong() <= 0)
             continue;
-        const QString cwd = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/cwd")).symLinkTarget();
+        const QString cwd =
+            QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/cwd")).symLinkTarget();
         if (cwd == root || cwd.startsWith(root + u'/'))
             return true;
     }
