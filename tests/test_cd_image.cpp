@@ -1389,9 +1389,10 @@ TEST(CopyForAStart, TheWindowGoesOnWithTheHourglassAndTheProgramStartsOnceItIsDo
     f.findChild<QAction*>("view_cat")->trigger();
     ticks.stop();
 
-    // The copy took many ticks, and each found the hourglass on and the program not yet run.
-    EXPECT_GT(seen.size(), 0);
-    EXPECT_EQ(seen.count("hourglass"), seen.size()) << seen.join(' ').toStdString();
+    // The copy took many ticks, and after its first moment they found the hourglass on till the
+    // end, and the program not yet run.
+    ASSERT_TRUE(seen.contains("hourglass")) << seen.join(' ').toStdString();
+    EXPECT_LT(seen.lastIndexOf("default"), seen.indexOf("hourglass")) << seen.join(' ').toStdString();
     EXPECT_FALSE(wineRanDuringTheCopy);
     EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
     // Then the program ran on the whole copy.

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -445,41 +444,36 @@ Resolved resolve(const QString& commandLine, const std::atomic<bool>& stop)
     return program(line, *found, {}, stop);
 }
 
-// Runs `work` on a thread of its own: a copy out of an image may take seconds. Work done at
-// once changes nothing that shows; longer work has the hourglass over the screen while the
-// window goes on (painting, timers, the ending signals; the user's input waits for the end).
-// False when the program began to end before the work was done: the work was told to stop,
-// and waited for.
+// Runs `work` on a thread of its own: a copy out of an image may take seconds. The window goes
+// on meanwhile (painting, timers, the ending signals; the user's input waits for the end), with
+// the hourglass over the screen once the work has taken longer than a moment. False when the
+// program began to end before the work was done: the work was told to stop, and waited for.
 bool offTheWindowThread(const std::function<void(const std::atomic<bool>& stop)>& work)
 {
     std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
+    std::atomic<bool> finished{false};
     QEventLoop loop;
     std::thread worker([&] {
         work(stop);
-        {
-            const std::lock_guard lock(mutex);
-            finished = true;
-        }
-        ended.notify_one();
+        finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    bool done;
-    {
-        std::unique_lock lock(mutex);
-        done = ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; });
-    }
-    if (!done) {
-        const Pointer saved = pointers().screen();
+    const Pointer saved = pointers().screen();
+    bool hourglass = false;
+    QTimer moment;
+    moment.setSingleShot(true);
+    QObject::connect(&moment, &QTimer::timeout, [&] {
+        hourglass = true;
         pointers().setScreen(Pointer::Hourglass);
+    });
+    moment.start(20);
+    if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    moment.stop();
+    if (hourglass)
         pointers().setScreen(saved);
-        const std::lock_guard lock(mutex);
-        done = finished;
-        stop = !done;
-    }
+    const bool done = finished;
+    stop = !done;
     worker.join();
     return done;
 }
