@@ -18,9 +18,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTimer>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <qpa/qplatformnativeinterface.h>
 
