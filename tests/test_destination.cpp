@@ -16,7 +16,11 @@
 
 #include <optional>
 #include <ostream>
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -359,7 +363,6 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
     fs::CopyTarget target(fs::HostPath(d + "/out"));
     EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "read me.txt  "));
     EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "new.bin"));
-    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "NEW.BIN"));  // the one just made, in another case
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), "../escape"));
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ".."));
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ""));
@@ -376,6 +379,157 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
 
     fs::CopyTarget missing(fs::HostPath(d + "/not-there"));
     EXPECT_FALSE(missing.copyIn(fs::DosPath(d + "/src.bin"), "x"));
+}
+
+// Names that DOS reads as one: the first source's copy stays, the second is not copied, also
+// where the destination held that file before this copy.
+TEST(CopyTarget, ASecondSourceForOneDestinationFileIsNotCopied)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* before;  // a file of that name in the destination already, or null
+        const char* entry;   // the one file there afterwards
+    };
+    const Case cases[] = {
+        {"Notes.txt", "NOTES.TXT", nullptr, "Notes.txt"},
+        {"tool", "tool.", nullptr, "tool"},
+        {"tool", "TOOL  ", nullptr, "tool"},
+        {"read.me", "READ.ME. .", "Read.Me", "Read.Me"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + std::string(" / ") + c.second);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        writeFile(d + "/one", "the first source");
+        writeFile(d + "/two", "the second source");
+        ASSERT_TRUE(QDir().mkpath(d + "/out"));
+        if (c.before)
+            writeFile(d + "/out/" + c.before, "there before");
+        fs::CopyTarget target(fs::HostPath(d + "/out"));
+        EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/one"), c.first));
+        EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/two"), c.second));
+        EXPECT_EQ(everyEntry(d + "/out"), QStringList{c.entry});
+        EXPECT_EQ(readBack(d + "/out/" + c.entry), "the first source");
+        // A name of its own is still copied after the refusal.
+        EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/two"), "other"));
+        EXPECT_EQ(readBack(d + "/out/other"), "the second source");
+    }
+    // Entries that differ in case are two files on this disk: each source replaces its own.
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + "/one", "1");
+    writeFile(d + "/two", "2");
+    writeFile(d + "/out/a.txt", "old a");
+    writeFile(d + "/out/A.TXT", "old A");
+    fs::CopyTarget target(fs::HostPath(d + "/out"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/one"), "a.txt"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/two"), "A.TXT"));
+    EXPECT_EQ(readBack(d + "/out/a.txt"), "1");
+    EXPECT_EQ(readBack(d + "/out/A.TXT"), "2");
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A copy that replaces a file and is killed on the way (here by the file-size limit, whose
+// signal ends a process) or fails (the same limit with the signal ignored, as a full disk
+// fails a write): the old file stays whole, and no hidden part of the new one is left for
+// good. A large file is written unnamed and leaves nothing at all; what a small one leaves
+// goes with the next copy into that directory.
+TEST(CopyTarget, AReplacementKilledOrFailedOnTheWayLeavesTheOldFileAndNoHiddenPart)
+{
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a large file killed", 4 * 1024 * 1024, true},
+        {"a small file killed", 512 * 1024, true},
+        {"a large file failing", 4 * 1024 * 1024, false},
+        {"a small file failing", 512 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        writeFile(d + "/src.bin", QByteArray(c.size, 'n'));
+        writeFile(d + "/out/big.bin", "the old file");
+        const auto copyUnderALimit = [&] {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            fs::CopyTarget target(fs::HostPath(d + "/out"));
+            return target.copyIn(fs::DosPath(d + "/src.bin"), "BIG.BIN");
+        };
+        if (c.killed) {
+            EXPECT_EXIT(
+                {
+                    ::signal(SIGXFSZ, SIG_DFL);
+                    copyUnderALimit();
+                    std::_Exit(0);
+                },
+                testing::KilledBySignal(SIGXFSZ), "");
+        } else {
+            EXPECT_EXIT(
+                {
+                    ::signal(SIGXFSZ, SIG_IGN);
+                    std::_Exit(copyUnderALimit() ? 1 : 3);
+                },
+                testing::ExitedWithCode(3), "");
+        }
+        EXPECT_EQ(readBack(d + "/out/big.bin"), "the old file");
+        const QStringList left = everyEntry(d + "/out");
+        if (c.killed && c.size < 1024 * 1024) {
+            // The named way: its hidden file is there until the next copy.
+            ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+            EXPECT_TRUE(left[0].startsWith(".tarvolin-")) << left[0].toStdString();
+        } else {
+            EXPECT_EQ(left, QStringList{"big.bin"});
+        }
+        fs::CopyTarget next(fs::HostPath(d + "/out"));
+        EXPECT_EQ(everyEntry(d + "/out"), QStringList{"big.bin"});
+        EXPECT_TRUE(next.copyIn(fs::DosPath(d + "/src.bin"), "BIG.BIN"));
+        EXPECT_EQ(readBack(d + "/out/big.bin"), QByteArray(c.size, 'n'));
+        EXPECT_EQ(everyEntry(d + "/out"), QStringList{"big.bin"});
+    }
+}
+
+// Only what a copy that no longer runs left is removed: never the file of a process that still
+// runs, nor a name that merely looks like one.
+TEST(CopyTarget, TheNextCopyRemovesOnlyTheLeftoversOfCopiesThatNoLongerRun)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QString dead = QStringLiteral(".tarvolin-%1-7.tmp").arg(deadPid());
+    const QStringList kept{
+        QStringLiteral(".tarvolin-1-2.tmp"),  // init runs for as long as the machine does
+        QStringLiteral(".tarvolin-%1-1.tmp").arg(::getpid()),
+        QStringLiteral(".tarvolin-%1.tmp").arg(deadPid()),
+        QStringLiteral(".tarvolin-+%1-1.tmp").arg(deadPid()),
+        QStringLiteral(".tarvolin-%1-1.tmp.keep").arg(deadPid()),
+        QStringLiteral("tarvolin-%1-1.tmp").arg(deadPid()),
+    };
+    writeFile(d + "/out/" + dead, "left by a killed copy");
+    for (const QString& name : kept)
+        writeFile(d + "/out/" + name, "keep");
+    writeFile(d + "/src", "x");
+    fs::CopyTarget target(fs::HostPath(d + "/out"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src"), "x.txt"));
+    QStringList expected = kept;
+    expected << "x.txt";
+    expected.sort();
+    EXPECT_EQ(everyEntry(d + "/out"), expected);
 }
 
 TEST(DirectoryListing, PlainFilesAndSubdirectoriesWithoutCase)

@@ -32,6 +32,10 @@ struct DirEntry {
 struct CopySource {
     std::unique_ptr<QFile> file;
     unsigned permissions = 0666;
+    // The source's bytes in `file`: `length` bytes from `offset` (a file inside an image), or
+    // with a length of -1 the whole file, from its start to the end of its data.
+    qint64 offset = 0;
+    qint64 length = -1;
 };
 
 class CdSource {
