@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <set>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace files {
 
 namespace {
@@ -263,5 +268,24 @@ qint64 IsoImage::read(const Entry& file, qint64 offset, char* data, qint64 len) 
     }
     return have;
 }
+
+std::unique_ptr<QFile> IsoImage::shareFile() const
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::fcntl(m_file->handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+#else
+    return nullptr;
+#endif
+}
+
+qint64 IsoImage::dataOffset(const Entry& file) { return qint64(file.lsn) * ISO_BLOCKSIZE; }
 
 } // namespace files

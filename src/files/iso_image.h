@@ -54,6 +54,12 @@ public:
     // Up to len bytes of a file from offset; -1 when the file cannot be read.
     qint64 read(const Entry& file, qint64 offset, char* data, qint64 len) const;
 
+    // The image file opened once more for a copier that reads a file's bytes itself, at its
+    // own offsets (the same open file, never another one under the name); null when it cannot
+    // be. The file's bytes are file.size bytes from dataOffset(file).
+    std::unique_ptr<QFile> shareFile() const;
+    static qint64 dataOffset(const Entry& file);
+
     // Largest directory extent read; a CD directory of thousands of entries needs well under 1 MB.
     static constexpr quint32 kMaxDirectoryBytes = 16u * 1024 * 1024;
 
