@@ -64,7 +64,9 @@ public:
                                            ReadFailure* failure) const = 0;
 
     // The plain files and directories of a directory (no hidden entries, no pipes, devices or
-    // sockets), sorted by name without case. Nullopt when it is no readable directory.
+    // sockets), sorted by name without case; a file that is there but cannot be read (a link
+    // out of the CD, a damaged record of an image) is listed as a file. Nullopt when it is no
+    // readable directory.
     virtual std::optional<std::vector<DirEntry>> list(const QStringList& names) const = 0;
 
     // When the file last changed, as far as the source can tell: in a tree the file's own time,

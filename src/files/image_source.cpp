@@ -220,6 +220,9 @@ std::optional<std::vector<DirEntry>> ImageSource::list(const QStringList& names)
     out.reserve(entries->size());
     for (const IsoImage::Entry& entry : *entries)
         out.push_back(DirEntry{entry.name, entry.isDir, entry.size});
+    // Shown as files that cannot be read, as a link out of a tree is.
+    for (const QString& name : m_image->damagedFiles(*e))
+        out.push_back(DirEntry{name, false, 0});
     sortByNameCaseless(out);
     return out;
 }

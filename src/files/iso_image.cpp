@@ -173,6 +173,7 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
     std::vector<Entry> entries;
     std::set<QString> shown;
+    std::set<QString> damaged;
     bool afterPart = false; // the record before was a part of a file of several extents
     for (qint64 at = 0; at < bytes;) {
         const qint64 inBlock = at % ISO_BLOCKSIZE;
@@ -222,8 +223,14 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
         const bool isDir = (flags & 0x02) != 0;
         const quint32 lsn = qFromLittleEndian<quint32>(record + 2);
         const quint32 size = qFromLittleEndian<quint32>(record + 10);
-        if (!isSingleName(name) || !inImage(lsn, size) || (isDir && size > kMaxDirectoryBytes) ||
-            !shown.insert(name).second)
+        if (!isSingleName(name))
+            continue;
+        if (!inImage(lsn, size) || (isDir && size > kMaxDirectoryBytes)) {
+            if (!isDir)
+                damaged.insert(name);
+            continue;
+        }
+        if (!shown.insert(name).second)
             continue;
         entries.push_back(Entry{name, isDir, lsn, size, mode});
     }
@@ -231,6 +238,9 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
     for (const Entry& e : entries)
         made.names.add(e.name);
     made.entries = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    for (const QString& name : damaged)
+        if (!shown.count(name))
+            made.damaged.append(name);
     return made;
 }
 
@@ -247,6 +257,14 @@ std::optional<IsoImage::Entry> IsoImage::find(const Entry& dir, const QString& n
     const auto it = std::lower_bound(d.entries->begin(), d.entries->end(), *found,
                                      [](const Entry& e, const QString& n) { return e.name < n; });
     return *it;
+}
+
+QStringList IsoImage::damagedFiles(const Entry& dir) const
+{
+    if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
+        return {};
+    std::lock_guard lock(m_mutex);
+    return directory(dir).damaged;
 }
 
 qint64 IsoImage::read(const Entry& file, qint64 offset, char* data, qint64 len) const

@@ -48,6 +48,11 @@ public:
     using Listing = std::shared_ptr<const std::vector<Entry>>;
     Listing list(const Entry& dir) const;
 
+    // The names of dir's files whose records are damaged (the data outside the image): they
+    // are in no listing and nothing finds them, but a list of what a directory holds shows
+    // them, so that a file that cannot be read is not silently left out.
+    QStringList damagedFiles(const Entry& dir) const;
+
     // The entry of dir that a DOS name stands for (dos_name.h).
     std::optional<Entry> find(const Entry& dir, const QString& name) const;
 
@@ -84,6 +89,7 @@ private:
     struct Directory {
         Listing entries;
         DosNameIndex names;
+        QStringList damaged;
     };
     const Directory& directory(const Entry& dir) const; // the caller holds the lock
     mutable std::map<quint32, Directory> m_directories; // by extent
