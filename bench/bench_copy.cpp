@@ -87,7 +87,8 @@ double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; 
 bool copyOurs(World& w, const QString& name)
 {
     const QString path = QStringLiteral("C:\\") + name;
-    return common::MakeDestination(path) && common::CopyFilesTo(path, w.files).isEmpty();
+    return common::MakeDestination(path) == common::Destination::Ready &&
+           common::CopyFilesTo(path, w.files).isEmpty();
 }
 
 bool copyPeer(World& w, const QString& name)

@@ -168,7 +168,7 @@ struct Copy : Drives {
         dialog.defaultDestination = QStringLiteral("C:\\VELMARO\\DEFAULT");
         dialog.files = [this] {
             ++asked;
-            return files;
+            return common::eachOf(files);
         };
         dialog.closeAfterCopy = [this] { ++closed; };
         CopyToDestination(dialog);
@@ -244,12 +244,29 @@ TEST_F(Copy, AMissingParentIsReportedAndNothingClaimsSuccess)
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(QFileInfo::exists(c("NOPE")));
-    // A file standing where the directory should be is no directory either.
-    writeFile(c("PLAIN"), "x");
-    doubles.boxes.shown.clear();
-    run("C:\\PLAIN");
-    EXPECT_EQ(prompts(), QStringList{directoryFailureMessage("C:\\PLAIN")});
-    EXPECT_EQ(closed, 0);
+}
+
+// Something that is no directory where the directory should be is said to be a file, and left
+// as it was.
+TEST_F(Copy, AFileWhereTheDirectoryShouldBeIsReportedAsAFile)
+{
+    give("hexedit/hex.cfg", "cfg");
+    writeFile(c("PLAIN"), "a plain file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(c("PIPE")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("PLAIN", QFile::encodeName(c("LINKED")).constData()), 0);
+    for (const char* typed : {"C:\\PLAIN", "c:\\plain", "C:PLAIN.", "C:\\PIPE", "C:\\LINKED"}) {
+        SCOPED_TRACE(typed);
+        doubles.boxes.shown.clear();
+        run(typed);
+        const QString path = *common::CheckDestination(typed);
+        EXPECT_EQ(prompts(), QStringList{fileInTheWayMessage(path)});
+        EXPECT_TRUE(prompts().value(0).startsWith(path + " is a file, not a directory.\r\n"));
+        EXPECT_EQ(box.text(), typed);
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(asked, 0);
+    }
+    EXPECT_EQ(readBack(c("PLAIN")), "a plain file");
+    EXPECT_TRUE(QFileInfo(c("LINKED")).isSymLink());
 }
 
 TEST_F(Copy, ADestinationThatTakesNoFilesNamesEveryFileInOneMessage)

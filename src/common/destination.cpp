@@ -4,6 +4,8 @@
 #include "files/dos_path.h"
 #include "files/file_copy.h"
 
+#include <QFileInfo>
+
 namespace common {
 
 // The last seven are the Windows-1252 letters FC E4 F6 C4 D6 DC DF.
@@ -74,26 +76,47 @@ std::optional<QString> CheckDestination(const QString& text)
     return path;
 }
 
-bool MakeDestination(const QString& path)
+Destination MakeDestination(const QString& path)
 {
     // Already there, a drive root, a missing parent: the outcome is read from the disk after.
     // A drive that is a CD image has no directory to make.
     const std::optional<files::HostPath> host = files::hostPath(files::DosPath(path));
     if (!host)
-        return false;
+        return Destination::NotMade;
     files::makeDirectory(*host);
-    return files::isDirectory(*host);
+    if (files::isDirectory(*host))
+        return Destination::Ready;
+    return QFileInfo::exists(host->path()) ? Destination::IsAFile : Destination::NotMade;
+}
+
+NextFile eachOf(std::vector<CopyFile> files)
+{
+    return [files = std::move(files), at = size_t(0)]() mutable -> std::optional<CopyFile> {
+        if (at >= files.size())
+            return std::nullopt;
+        return files[at++];
+    };
+}
+
+QStringList CopyFilesTo(const QString& path, const NextFile& next, const std::function<bool()>& between)
+{
+    QStringList failed;
+    files::CopyTarget target(files::hostPath(files::DosPath(path)).value_or(files::HostPath()));
+    for (bool first = true;; first = false) {
+        if (!first && between && !between())
+            break;
+        const std::optional<CopyFile> file = next();
+        if (!file)
+            break;
+        if (!target.copyIn(files::DosPath(file->source), file->name))
+            failed << file->name;
+    }
+    return failed;
 }
 
 QStringList CopyFilesTo(const QString& path, const std::vector<CopyFile>& files)
 {
-    QStringList failed;
-    files::CopyTarget target(files::hostPath(files::DosPath(path)).value_or(files::HostPath()));
-    for (const CopyFile& file : files) {
-        if (!target.copyIn(files::DosPath(file.source), file.name))
-            failed << file.name;
-    }
-    return failed;
+    return CopyFilesTo(path, eachOf(files), {});
 }
 
 } // namespace common

@@ -239,7 +239,7 @@ void Form5::Command2_Click()
         std::vector<CopyFile> kit;
         for (const QString& name : kHexeditFiles)
             kit.push_back({CdRoot + kHexeditDir + name, name});
-        return kit;
+        return eachOf(std::move(kit));
     };
     dialog.closeAfterCopy = [this] { accept(); };
     CopyToDestination(dialog);
