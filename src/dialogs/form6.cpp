@@ -71,8 +71,9 @@ QString Form6::unreadableMessage(const QString& path)
 void Form6::showEvent(QShowEvent* e)
 {
     Form6Window::showEvent(e);
-    // Said once the dialog is up, over it, rather than an empty list without a word.
-    if (!m_listed && !m_told) {
+    // Said once the dialog is up, over it, rather than an empty list without a word; a dialog
+    // given no directory has nothing to tell.
+    if (!m_listed && !m_told && !m_path.isEmpty()) {
         m_told = true;
         QTimer::singleShot(0, this, [this] {
             if (!m_listed && isVisible())
