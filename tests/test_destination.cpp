@@ -4,6 +4,7 @@
 #include "files/dos_path.h"
 #include "files/file_access.h"
 #include "files/file_copy.h"
+#include "support/cd_image.h"
 #include "support/doubles.h"
 #include "support/fixtures.h"
 
@@ -444,6 +445,49 @@ TEST(CopyTarget, ASecondSourceForOneDestinationFileIsNotCopied)
     EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/two"), "A.TXT"));
     EXPECT_EQ(readBack(d + "/out/a.txt"), "1");
     EXPECT_EQ(readBack(d + "/out/A.TXT"), "2");
+}
+
+// A file inside an image is copied from its extent in the image file, byte for byte, onto the
+// image's own file system and onto another one (where the kernel cannot copy across and the
+// copy goes by the other ways); the image's own reads are not disturbed by it.
+TEST(CopyTarget, AFileInsideAnImageIsCopiedFromItsExtentOntoAnyFileSystem)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QByteArray big(300 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 3);
+    writeFile(d + "/tree/KIT/BIG.BIN", big);
+    writeFile(d + "/tree/KIT/EMPTY.TXT", "");
+    writeFile(d + "/tree/KIT/SMALL.TXT", "small");
+    QString log;
+    ASSERT_TRUE(testing_support::makeImage(d + "/tree", d + "/cd.iso", testing_support::ImageKind::RockRidge, &log))
+        << log.toStdString();
+    const fs::DriveMap saved = fs::driveMap();
+    fs::DriveMap map = saved;
+    ASSERT_TRUE(map.setImage(u'I', fs::HostPath(d + "/cd.iso")));
+    fs::setDriveMap(map);
+
+    QStringList targets{d + "/out"};
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tarvolin-copy-XXXXXX"));
+    if (elsewhere.isValid())
+        targets << elsewhere.path();
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QDir().mkpath(target));
+        fs::CopyTarget copy{fs::HostPath(target)};
+        for (const char* name : {"BIG.BIN", "EMPTY.TXT", "SMALL.TXT"})
+            EXPECT_TRUE(copy.copyIn(fs::DosPath(QStringLiteral("I:\\KIT\\") + name), name)) << name;
+        EXPECT_EQ(readBack(target + "/BIG.BIN"), big);
+        EXPECT_EQ(readBack(target + "/EMPTY.TXT"), "");
+        EXPECT_EQ(readBack(target + "/SMALL.TXT"), "small");
+        const auto reread = fs::openForReading(fs::DosPath("I:\\KIT\\SMALL.TXT"));
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->readAll(), "small");
+    }
+    fs::setDriveMap(saved);
 }
 
 // A pid that no process has: a child that has ended and been reaped.

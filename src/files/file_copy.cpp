@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 
@@ -119,6 +120,31 @@ bool copyWhole(int in, int out)
     }
 }
 
+#ifdef Q_OS_LINUX
+
+// One of the kernel's ways over what is left of a span, `copy(at, count)` a call of it. False
+// when it failed, the span's end past the file's among it; true when it copied all, or cannot
+// be used here (an error in `notHere`) and leaves `at` and `left` to the next way.
+template <class Copy>
+bool spanByKernel(const Copy& copy, std::initializer_list<int> notHere, qint64& at, qint64& left)
+{
+    constexpr qint64 kChunk = qint64(1) << 30;
+    while (left > 0) {
+        const ssize_t n = copy(at, std::min(left, kChunk));
+        if (n > 0) {
+            at += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n < 0 && std::find(notHere.begin(), notHere.end(), errno) != notHere.end();
+    }
+    return true;
+}
+
+#endif
+
 // A span of a file, read at its own offsets: the file's position is not used, so the image's
 // own reader may share the file. A span that runs past the file's end fails.
 bool copySpan(int in, qint64 offset, qint64 length, int out)
@@ -126,46 +152,17 @@ bool copySpan(int in, qint64 offset, qint64 length, int out)
     qint64 at = offset;
     qint64 left = length;
 #ifdef Q_OS_LINUX
-    constexpr qint64 kChunk = qint64(1) << 30;
-    bool kernel = true;
-    while (kernel && left > 0) {
-        loff_t from = at;
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(std::min(left, kChunk)), 0);
-        if (n > 0) {
-            at += n;
-            left -= n;
-            continue;
-        }
-        if (n == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-            errno == EBADF || errno == EPERM || errno == ETXTBSY) {
-            kernel = false;
-            break;
-        }
+    const auto kernelCopy = [in, out](qint64 from, qint64 count) {
+        loff_t position = from;
+        return ::copy_file_range(in, &position, out, nullptr, size_t(count), 0);
+    };
+    const auto send = [in, out](qint64 from, qint64 count) {
+        off_t position = from;
+        return ::sendfile(out, in, &position, size_t(count));
+    };
+    if (!spanByKernel(kernelCopy, {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EBADF, EPERM, ETXTBSY}, at, left) ||
+        !spanByKernel(send, {EINVAL, ENOSYS, EOPNOTSUPP}, at, left))
         return false;
-    }
-    bool send = true;
-    while (send && left > 0) {
-        off_t from = at;
-        const ssize_t n = ::sendfile(out, in, &from, size_t(std::min(left, kChunk)));
-        if (n > 0) {
-            at += n;
-            left -= n;
-            continue;
-        }
-        if (n == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-            send = false;
-            break;
-        }
-        return false;
-    }
 #endif
     char buffer[64 * 1024];
     while (left > 0) {
