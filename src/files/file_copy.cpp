@@ -392,8 +392,7 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
     replacing = replacing && S_ISREG(old.st_mode);
 
 #ifdef Q_OS_LINUX
-    const qint64 size = opened.length >= 0 ? opened.length : in->size();
-    if (!replacing || size >= kUnnamedReplacement) {
+    if (!replacing || (opened.length >= 0 ? opened.length : in->size()) >= kUnnamedReplacement) {
         switch (copyUnnamed(span, dir, target.constData(), allowed, replacing ? &old : nullptr)) {
         case Unnamed::Copied:
             m_names.add(finalName);
