@@ -56,8 +56,11 @@ protected:
         case QEvent::Drop:
             return true;
         case QEvent::Close:
-            return m_dialog && (watched == m_dialog || watched == m_dialog->windowHandle()) &&
-                   platform::EndingSignals::caught() == 0;
+            if (!m_dialog || (watched != m_dialog && watched != m_dialog->windowHandle()) ||
+                platform::EndingSignals::caught() != 0)
+                return false;
+            e->ignore(); // refused, so the window system keeps the window
+            return true;
         default:
             return false;
         }
