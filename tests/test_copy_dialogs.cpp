@@ -540,7 +540,9 @@ TEST_F(Dialogs, AUtilityDirectoryThatCannotBeListedIsNamedAndNothingIsCopied)
         w.doubles.boxes.shown.clear();
         whileOpen<Form6>([this] { return f->utilityCopier(); },
                          [&](Form6& dialog) {
-                             QTest::qWait(0);
+                             // Told once the dialog is up, over it.
+                             for (int i = 0; i < 100 && prompts().isEmpty(); ++i)
+                                 QTest::qWait(10);
                              EXPECT_EQ(prompts(), QStringList{named});
                              EXPECT_EQ(dialog.ui.File1->count(), 0);
                              dialog.ui.Copyfiles->click();

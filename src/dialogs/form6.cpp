@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTimer>
+#include <QMetaObject>
 
 using namespace common;
 
@@ -75,10 +75,13 @@ void Form6::showEvent(QShowEvent* e)
     // given no directory has nothing to tell.
     if (!m_listed && !m_told && !m_path.isEmpty()) {
         m_told = true;
-        QTimer::singleShot(0, this, [this] {
-            if (!m_listed && isVisible())
-                platform::MsgBox(unreadableMessage(m_path));
-        });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_listed && isVisible())
+                    platform::MsgBox(unreadableMessage(m_path));
+            },
+            Qt::QueuedConnection);
     }
 }
 
