@@ -7,6 +7,9 @@
 #   ./build.sh tsan    build with ThreadSanitizer, then run the tests that use threads
 #   ./build.sh fuzz    build the libFuzzer targets with clang, then run each for 60 s
 #   ./build.sh deb     build with Debian's flags, then make tarvolin_<version>_<arch>.deb here
+#   ./build.sh tidy    build, then check the sources with clang-tidy (.clang-tidy) and their layout
+#                      with clang-format (.clang-format)
+#   ./build.sh format  lay the sources out as .clang-format says
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 top=$PWD
@@ -55,6 +58,11 @@ build() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+# The C++ sources of ours that the layout rules cover.
+sources() {
+  git -C "$top" ls-files -z -- '*.cpp' '*.h'
 }
 
 cmd=${1:-}
@@ -109,8 +117,26 @@ case "$cmd" in
     build bench
     "$top/bench/run.sh" "$top/build/bench"
     ;;
+  tidy)
+    packages+=(clang-tidy clang-format)
+    install_missing
+    # clang-tidy reads the generated headers (the forms' ui_*.h), so the tree is built first;
+    # in CI that is the tree the tests were built in.
+    preset=dev
+    [ "${CI:-}" = true ] && preset=ci
+    build "$preset"
+    run-clang-tidy -p "$top/build/$preset" -quiet -j "$(nproc)" "^$top/src/" >"$top/build/$preset/tidy.log" 2>&1 ||
+      { grep -E -A3 'warning:|error:' "$top/build/$preset/tidy.log"; exit 1; }
+    sources | xargs -0 clang-format --dry-run -Werror
+    echo "clang-tidy and clang-format: clean"
+    ;;
+  format)
+    packages+=(clang-format)
+    install_missing
+    sources | xargs -0 clang-format -i
+    ;;
   *)
-    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz | deb" >&2
+    echo "usage: ./build.sh run | test | bench | asan | tsan | fuzz | deb | tidy | format" >&2
     exit 2
     ;;
 esac

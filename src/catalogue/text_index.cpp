@@ -129,6 +129,7 @@ template<typename Work> void inRuns(qint64 count, int threads, const Work& work)
 {
     std::atomic<qint64> next{0};
     std::vector<std::thread> running;
+    running.reserve(std::size_t(threads));
     for (int t = 0; t < threads; ++t) {
         running.emplace_back([&, t] {
             for (;;) {
@@ -317,6 +318,7 @@ std::unique_ptr<TextIndex> TextIndex::build(qint64 count, const PathOf& pathOf, 
     {
         // Each thread's segments merged into one, on the threads again.
         std::vector<std::thread> finishing;
+        finishing.reserve(writers.size());
         for (auto& w : writers)
             finishing.emplace_back([&failed, &w, &progress] {
                 if (!w->finish(progress.stop))

@@ -185,7 +185,7 @@ namespace {
 
 // Texts are read in pieces of about this many characters, each ended at a blank so that no
 // word is cut.
-constexpr qsizetype kPiece = 64 * 1024;
+constexpr qsizetype kPiece = qsizetype{64} * 1024;
 
 struct Word {
     std::string folded;

@@ -605,7 +605,7 @@ void AllGamesIndex::damaged()
     rebuild(false);
 }
 
-void AllGamesIndex::installIndex(std::shared_ptr<catalogue::TextIndex> index)
+void AllGamesIndex::installIndex(const std::shared_ptr<catalogue::TextIndex>& index)
 {
     const auto docs = m_documents;
     m_searchThread->post([searcher = m_searcher.get(), index, docs] { searcher->setIndex(index, docs); });

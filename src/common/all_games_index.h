@@ -108,7 +108,7 @@ private:
     void readAndOpen();
     void rebuild(bool keepServing);
     void damaged();
-    void installIndex(std::shared_ptr<catalogue::TextIndex> index);
+    void installIndex(const std::shared_ptr<catalogue::TextIndex>& index);
     void setState(State s);
 
     Place m_place;

@@ -50,7 +50,7 @@ public:
 private:
     bool fill()
     {
-        m_buf = m_in.read(64 * 1024);
+        m_buf = m_in.read(qint64{64} * 1024);
         m_pos = 0;
         return !m_buf.isEmpty();
     }
@@ -65,13 +65,11 @@ bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
 void skipSeparator(Reader& r)
 {
     const int c = r.peek();
-    if (c == ',') {
-        r.skip();
-    } else if (c == '\r') {
+    if (c == '\r') {
         r.skip();
         if (r.peek() == '\n')
             r.skip();
-    } else if (c == '\n') {
+    } else if (c == ',' || c == '\n') {
         r.skip();
     }
 }
@@ -103,7 +101,7 @@ std::optional<QByteArray> readValue(Reader& r, qsizetype keep)
 // appended to it names no file, and costs no more than a path of that length.
 QString pathValue(const QString& read)
 {
-    const QString value = rtrim(read);
+    QString value = rtrim(read);
     if (value.size() <= kMaxConfigValueChars)
         return value;
     return value.left(kMaxConfigValueChars) + QChar(u'\0');

@@ -45,7 +45,7 @@ QString rowText(const QListWidgetItem* item)
 FindAll::FindAll(QWidget* parent) : FindAllWindow(parent)
 {
     connect(findButton, &QPushButton::clicked, this, &FindAll::find);
-    connect(this, &FindAllWindow::rowOpened, this, &FindAll::open);
+    connect(this, &FindAllWindow::rowOpened, this, &FindAll::openRow);
 }
 
 FindAll::~FindAll() = default;
@@ -161,7 +161,7 @@ void FindAll::showLines(int search, int firstRow, const QList<common::FoundLine>
     }
 }
 
-void FindAll::open(int row)
+void FindAll::openRow(int row)
 {
     if (!m_query || row < 0 || std::size_t(row) >= m_rows.size())
         return;

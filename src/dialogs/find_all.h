@@ -34,7 +34,7 @@ private:
     void showLines(int search, int firstRow, const QList<common::FoundLine>& lines);
     void showProgress(qint64 done, qint64 total);
     void setCount(const QString& text);
-    void open(int row);
+    void openRow(int row);
 
     common::AllGamesIndex* m_index = nullptr;
     std::optional<catalogue::TextQuery> m_query; // of the rows listed

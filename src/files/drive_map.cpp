@@ -38,8 +38,8 @@ QString homeRelative(const QString& p)
 }
 
 // A drives.conf is a few lines; a mounts table a line for each file system.
-constexpr qint64 kMaxDrivesConfBytes = 1024 * 1024;
-constexpr qint64 kMaxMountsBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxDrivesConfBytes = qint64{1024} * 1024;
+constexpr qint64 kMaxMountsBytes = qint64{16} * 1024 * 1024;
 
 void readDrivesConf(DriveMap& map, const HostPath& path)
 {

@@ -18,7 +18,7 @@
 #include <vector>
 
 class QFile;
-typedef struct _iso9660_s iso9660_t;
+typedef struct _iso9660_s iso9660_t; // NOLINT(bugprone-reserved-identifier): libiso9660's own name
 
 namespace files {
 

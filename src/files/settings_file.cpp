@@ -12,7 +12,7 @@ namespace files {
 namespace {
 // A settings file is a few lines and the reading places (a thousand at most, each well under a
 // few kilobytes); anything larger is not ours.
-constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxSettingsBytes = qint64{16} * 1024 * 1024;
 } // namespace
 
 HostPath SettingsFile::defaultPath()

@@ -88,7 +88,7 @@ void Form1::connectReading()
 
     // Text6's context menu is its actions, in this order; each also answers its keys wherever
     // the focus stands in this window.
-    const auto action = [this](const QString& text, QList<QKeySequence> keys, auto handler) {
+    const auto action = [this](const QString& text, const QList<QKeySequence>& keys, auto handler) {
         auto* a = new QAction(text, ui.Text6);
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr QChar kCdLetter = u'D';
 // Nobody keeps a drive map this long; anything larger is no drive map.
-constexpr qint64 kMaxDrivesConf = 1024 * 1024;
+constexpr qint64 kMaxDrivesConf = qint64{1024} * 1024;
 // ISO 9660 nests directories eight deep; a mounted tree is searched no further, nor through
 // more directories than a CD holds.
 constexpr int kCatalogueDepth = 8;
@@ -153,7 +153,7 @@ bool copyInto(QIODevice& from, QSaveFile& to, QString* why)
         *why = QStringLiteral("it cannot be read");
         return false;
     }
-    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+    QByteArray chunk(qsizetype{1024} * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 got = from.read(chunk.data(), chunk.size());
         if (got < 0) {
