@@ -42,12 +42,12 @@ QByteArray noise(qint64 size, quint32& seed)
 
 struct World {
     QTemporaryDir dir;
-    std::vector<common::CopyFile> files;  // DOS sources on D:
+    std::vector<common::CopyFile> files; // DOS sources on D:
     QStringList hostSources;
     // 10,000 files of 1 to 4 KB, on D: in a tree and on E: in an image of that tree.
     std::vector<common::CopyFile> smallFromTree, smallFromImage;
     QStringList smallHostSources;
-    bool image = false;  // xorriso made the image
+    bool image = false; // xorriso made the image
     int next = 0;
     bool ok = true;
 
@@ -300,31 +300,34 @@ void BM_SmallCp(benchmark::State& state) { reportSmall(state, &SmallSamples::pee
 
 BENCHMARK(BM_CopyFilesTo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 BENCHMARK(BM_Cp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
-BENCHMARK(BM_CopyFilesToReplacing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kReplacingRounds);
+BENCHMARK(BM_CopyFilesToReplacing)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kReplacingRounds);
 BENCHMARK(BM_CpReplacing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kReplacingRounds);
 
-static const bool compared = bench::compare({"copying 1,000 files / 200 MB into a new directory", "BM_CopyFilesTo",
-                                             "BM_Cp", "cp of the same files", 0, 1.2});
+static const bool compared = bench::compare({"copying 1,000 files / 200 MB into a new directory",
+                                             "BM_CopyFilesTo", "BM_Cp", "cp of the same files", 0, 1.2});
 // Replacing a file keeps the old one until the new one is complete: it takes a hidden name and
 // a rename, where cp truncates the old file in place (and loses it when the copy fails).
-static const bool comparedReplacing = bench::compare({"copying them again over the first copies",
-                                                      "BM_CopyFilesToReplacing", "BM_CpReplacing",
-                                                      "cp of the same files", 0, 1.2});
+static const bool comparedReplacing =
+    bench::compare({"copying them again over the first copies", "BM_CopyFilesToReplacing", "BM_CpReplacing",
+                    "cp of the same files", 0, 1.2});
 
 BENCHMARK(BM_SmallFromTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSmallRounds);
 BENCHMARK(BM_SmallFromImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSmallRounds);
 BENCHMARK(BM_HalfFromImage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSmallRounds);
 BENCHMARK(BM_SmallCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kSmallRounds);
 
-static const bool comparedImage = bench::compare({"copying 10,000 small files from an image",
-                                                  "BM_SmallFromImage", "BM_SmallFromTree",
-                                                  "the same files from a tree", 0, 1.5});
-static const bool comparedImageCp = bench::compare({"copying 10,000 small files from an image",
-                                                    "BM_SmallFromImage", "BM_SmallCp",
-                                                    "cp of the tree", 0, 1.5});
-static const bool comparedTreeCp = bench::compare({"copying 10,000 small files from a tree",
-                                                   "BM_SmallFromTree", "BM_SmallCp", "cp of the tree", 0, 0});
+static const bool comparedImage =
+    bench::compare({"copying 10,000 small files from an image", "BM_SmallFromImage", "BM_SmallFromTree",
+                    "the same files from a tree", 0, 1.5});
+static const bool comparedImageCp =
+    bench::compare({"copying 10,000 small files from an image", "BM_SmallFromImage", "BM_SmallCp",
+                    "cp of the tree", 0, 1.5});
+static const bool comparedTreeCp = bench::compare(
+    {"copying 10,000 small files from a tree", "BM_SmallFromTree", "BM_SmallCp", "cp of the tree", 0, 0});
 // Linear in its files: twice the files, at most a little over twice the time.
-static const bool comparedHalf = bench::compare({"10,000 files from an image beside 5,000 (linear: 2)",
-                                                 "BM_SmallFromImage", "BM_HalfFromImage",
-                                                 "5,000 of the files", 0, 2.2});
+static const bool comparedHalf =
+    bench::compare({"10,000 files from an image beside 5,000 (linear: 2)", "BM_SmallFromImage",
+                    "BM_HalfFromImage", "5,000 of the files", 0, 2.2});

@@ -5,14 +5,15 @@
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
 #include "files/dos_path.h"
+#include "platform/ending_signals.h"
+#include "platform/pointer.h"
 #include "support/cd_image.h"
 #include "support/fixtures.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
-#include "platform/ending_signals.h"
-#include "platform/pointer.h"
 #include "ui/ss_command.h"
 
+#include "support/time_limit.h"
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QComboBox>
@@ -25,9 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
-#include "support/time_limit.h"
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -44,7 +44,6 @@ using testing_support::Installation;
 using testing_support::MainWindow;
 using testing_support::writeFile;
 namespace fs = files;
-
 
 using testing_support::whileOpen;
 
@@ -170,12 +169,12 @@ TEST_F(Kit, ChoosingADriveShowsItsCurrentDirectoryAndAnUnreadableOneIsUndone)
     mapAlso(u'E', disk.cd("../no-such-drive"));
     Form5 form;
     ASSERT_EQ(form.ui.Drive1->count(), 3);
-    doubleClick(form.ui.Dir1, 2);  // C:\VELMARO\alpha
+    doubleClick(form.ui.Dir1, 2); // C:\VELMARO\alpha
     form.setDrive(u'D');
     EXPECT_EQ(form.dirPath(), "D:\\");
     EXPECT_EQ(form.ui.Text2->text(), "D:\\");
     form.setDrive(u'C');
-    EXPECT_EQ(form.dirPath(), "C:\\VELMARO");  // the drive's current directory
+    EXPECT_EQ(form.dirPath(), "C:\\VELMARO"); // the drive's current directory
     doubleClick(form.ui.Dir1, 2);
     ASSERT_EQ(form.dirPath(), "C:\\VELMARO\\alpha");
     // E: cannot be read: back to C:, which runs the change once more for C:.
@@ -301,7 +300,7 @@ struct Dialogs : ::testing::Test {
         f->ui.List1->setCurrentRow(game);
         f->ui.Command3D3->click();
         ASSERT_TRUE(f->ui.Command3D4->isVisible());
-        w.doubles.boxes.shown.clear();  // a missing description is not what these tests look at
+        w.doubles.boxes.shown.clear(); // a missing description is not what these tests look at
         whileOpen<Form6>([this] { return f->utilityCopier(); }, act, [this] { f->ui.Command3D4->click(); });
     }
 };
@@ -358,7 +357,8 @@ TEST_F(Dialogs, AMissingKitFileIsNamedAndTheKitDialogStaysOpen)
         kit.ui.Command4->click();
     });
     EXPECT_TRUE(openAfter);
-    EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
+    EXPECT_EQ(prompts(),
+              QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
     EXPECT_EQ(entries(c("VELMARO/hexedit")).size(), 8);
 }
 
@@ -380,7 +380,7 @@ TEST_F(Dialogs, ExitCopiesNothingAndEachOpeningIsAFreshLoad)
         EXPECT_NE(&kit, first);
         EXPECT_EQ(kit.dirPath(), "D:\\");
         EXPECT_EQ(kit.ui.Text2->text(), "D:\\\\hexedit");
-        kit.close();  // through the frame
+        kit.close(); // through the frame
     });
 }
 
@@ -698,7 +698,7 @@ TEST_F(Dialogs, ADamagedFileInAnImageIsListedAndReportedAsNotCopied)
     QByteArray bytes = testing_support::readBack(iso);
     const qint64 record = testing_support::directoryRecordOffset(bytes, "B.DAT;1");
     ASSERT_GT(record, 0);
-    bytes[record + 5] = '\x7f';  // the file's extent far past the image's end
+    bytes[record + 5] = '\x7f'; // the file's extent far past the image's end
     ASSERT_TRUE(writeFile(iso, bytes));
     fs::DriveMap map = fs::driveMap();
     ASSERT_TRUE(map.setImage(u'D', fs::HostPath(iso)));
@@ -766,7 +766,8 @@ TEST(UtilityCase, AUtilitiesValueWithSharpSIsItsOwnDirectory)
 {
     MainWindow w;
     w.disk.writeConfig();
-    w.disk.writeCatalogue({Game{.title = "Sharp", .overview = "x", .utilities = QString::fromUtf8("Straße")}});
+    w.disk.writeCatalogue(
+        {Game{.title = "Sharp", .overview = "x", .utilities = QString::fromUtf8("Straße")}});
     w.disk.writeCdFile(QString::fromUtf8("utility/Straße/velma.txt"), "Road tools");
     w.disk.writeCdFile(QString::fromUtf8("utility/Straße/map.exe"), "map");
     Form1& f = w.start();

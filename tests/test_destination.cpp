@@ -8,17 +8,17 @@
 #include "support/doubles.h"
 #include "support/fixtures.h"
 
+#include "support/time_limit.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "support/time_limit.h"
 #include <gtest/gtest.h>
 
-#include <optional>
-#include <ostream>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <ostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,7 +58,7 @@ struct Drives : ::testing::Test {
 
 struct Case {
     const char* typed;
-    std::optional<QString> result;  // nullopt: rejected
+    std::optional<QString> result; // nullopt: rejected
 };
 
 TEST_F(Drives, CheckDestinationAcceptsAndNormalisesOrRejects)
@@ -158,8 +158,8 @@ struct Copy : Drives {
     void give(const QString& cdName, const QByteArray& content)
     {
         disk.writeCdFile(cdName, content);
-        files.push_back({QStringLiteral("D:\\") + QString(cdName).replace(u'/', u'\\'),
-                         QFileInfo(cdName).fileName()});
+        files.push_back(
+            {QStringLiteral("D:\\") + QString(cdName).replace(u'/', u'\\'), QFileInfo(cdName).fileName()});
     }
     void run(const QString& typed)
     {
@@ -240,8 +240,9 @@ TEST_F(Copy, AMissingParentIsReportedAndNothingClaimsSuccess)
     run("C:\\NOPE\\HEX");
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_EQ(prompts()[0], directoryFailureMessage("C:\\NOPE\\HEX"));
-    EXPECT_TRUE(prompts()[0].startsWith("The directory C:\\NOPE\\HEX does not exist and could not be created."));
-    EXPECT_EQ(box.text(), "C:\\NOPE\\HEX");  // left to be mended, not reset
+    EXPECT_TRUE(
+        prompts()[0].startsWith("The directory C:\\NOPE\\HEX does not exist and could not be created."));
+    EXPECT_EQ(box.text(), "C:\\NOPE\\HEX"); // left to be mended, not reset
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(QFileInfo::exists(c("NOPE")));
@@ -287,7 +288,8 @@ TEST_F(Copy, ADestinationThatTakesNoFilesNamesEveryFileInOneMessage)
 TEST_F(Copy, AReadOnlyDirectoryOrFileIsReportedAndTheOldFileKept)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser; the R: case covers a directory that takes nothing";
+        GTEST_SKIP()
+            << "permissions do not bind the superuser; the R: case covers a directory that takes nothing";
     writeFile(c("LOCKED/hex.cfg"), "old");
     give("hexedit/hex.cfg", "new");
     give("hexedit/hex.exe", "exe");
@@ -319,7 +321,8 @@ TEST_F(Copy, SourcesThatAreNoFilesAreRefusedAtOnceTheRestCopied)
     files.push_back({"D:\\kit\\folder", "folder"});
     give("kit/last.txt", "2");
     run("C:\\DEST");
-    EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\DEST:\r\npipe\r\ngone.txt\r\nfolder"});
+    EXPECT_EQ(prompts(),
+              QStringList{"These files could not be copied to C:\\DEST:\r\npipe\r\ngone.txt\r\nfolder"});
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(everyEntry(c("DEST")), (QStringList{"first.txt", "folder", "gone.txt", "last.txt", "pipe"}));
     EXPECT_EQ(readBack(c("DEST/pipe")), "old pipe target");
@@ -406,8 +409,8 @@ TEST(CopyTarget, ASecondSourceForOneDestinationFileIsNotCopied)
     struct Case {
         const char* first;
         const char* second;
-        const char* before;  // a file of that name in the destination already, or null
-        const char* entry;   // the one file there afterwards
+        const char* before; // a file of that name in the destination already, or null
+        const char* entry; // the one file there afterwards
     };
     const Case cases[] = {
         {"Notes.txt", "NOTES.TXT", nullptr, "Notes.txt"},
@@ -463,7 +466,8 @@ TEST(CopyTarget, AFileInsideAnImageIsCopiedFromItsExtentOntoAnyFileSystem)
     writeFile(d + "/tree/KIT/EMPTY.TXT", "");
     writeFile(d + "/tree/KIT/SMALL.TXT", "small");
     QString log;
-    ASSERT_TRUE(testing_support::makeImage(d + "/tree", d + "/cd.iso", testing_support::ImageKind::RockRidge, &log))
+    ASSERT_TRUE(
+        testing_support::makeImage(d + "/tree", d + "/cd.iso", testing_support::ImageKind::RockRidge, &log))
         << log.toStdString();
     const fs::DriveMap saved = fs::driveMap();
     fs::DriveMap map = saved;
@@ -574,7 +578,7 @@ TEST(CopyTarget, TheNextCopyRemovesOnlyTheLeftoversOfCopiesThatNoLongerRun)
     const QString d = dir.path();
     const QString dead = QStringLiteral(".tarvolin-%1-7.tmp").arg(deadPid());
     const QStringList kept{
-        QStringLiteral(".tarvolin-1-2.tmp"),  // init runs for as long as the machine does
+        QStringLiteral(".tarvolin-1-2.tmp"), // init runs for as long as the machine does
         QStringLiteral(".tarvolin-%1-1.tmp").arg(::getpid()),
         QStringLiteral(".tarvolin-%1.tmp").arg(deadPid()),
         QStringLiteral(".tarvolin-+%1-1.tmp").arg(deadPid()),

@@ -9,9 +9,8 @@
 namespace common {
 
 // The last seven are the Windows-1252 letters FC E4 F6 C4 D6 DC DF.
-const QString ValidNameChars = QStringLiteral(
-    "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`{}~."
-    "\u00FC\u00E4\u00F6\u00C4\u00D6\u00DC\u00DF");
+const QString ValidNameChars = QStringLiteral("!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`{}~."
+                                              "\u00FC\u00E4\u00F6\u00C4\u00D6\u00DC\u00DF");
 
 namespace {
 
@@ -21,8 +20,7 @@ bool directoryQuerySucceeds(const QString& path)
 {
     for (qsizetype i = 0; i < path.size(); ++i) {
         const QChar c = path[i];
-        if (c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' ||
-            (c == u':' && i != 1))
+        if (c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || (c == u':' && i != 1))
             return false;
     }
     if (path.size() >= 2 && path[1] == u':')
@@ -60,7 +58,7 @@ std::optional<QString> CheckDestination(const QString& text)
         path.insert(2, u'\\');
     if (!files::setCurrentDrive(path[0]))
         return std::nullopt;
-    if (path.size() == 3)  // a drive root: the third character is now always a backslash
+    if (path.size() == 3) // a drive root: the third character is now always a backslash
         return path;
     if (path.contains(QStringLiteral("\\\\")))
         return std::nullopt;

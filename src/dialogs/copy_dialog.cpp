@@ -53,16 +53,14 @@ protected:
         case QEvent::TouchEnd:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
-        case QEvent::Drop:
-            return true;
+        case QEvent::Drop: return true;
         case QEvent::Close:
             if (!m_dialog || (watched != m_dialog && watched != m_dialog->windowHandle()) ||
                 platform::EndingSignals::caught() != 0)
                 return false;
             e->ignore(); // refused, so the window system keeps the window
             return true;
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -123,14 +121,9 @@ void CopyToDestination(const CopyDialog& dialog)
     }
     // Reported rather than claimed as copied: a directory that is not there holds no copies.
     switch (common::MakeDestination(*path)) {
-    case common::Destination::Ready:
-        break;
-    case common::Destination::IsAFile:
-        platform::MsgBox(fileInTheWayMessage(*path));
-        return;
-    case common::Destination::NotMade:
-        platform::MsgBox(directoryFailureMessage(*path));
-        return;
+    case common::Destination::Ready: break;
+    case common::Destination::IsAFile: platform::MsgBox(fileInTheWayMessage(*path)); return;
+    case common::Destination::NotMade: platform::MsgBox(directoryFailureMessage(*path)); return;
     }
     // The program's ending (an ending signal closes the windows) stops the copy between two
     // files, silently: the files copied so far are whole, and no window is left to tell.
@@ -159,7 +152,4 @@ void CopyToDestination(const CopyDialog& dialog)
         dialog.closeAfterCopy();
 }
 
-CentreOnActivation::CentreOnActivation(QDialog* dialog)
-    : PlaceWhenShown(dialog, platform::centredOnScreen)
-{
-}
+CentreOnActivation::CentreOnActivation(QDialog* dialog) : PlaceWhenShown(dialog, platform::centredOnScreen) {}

@@ -14,12 +14,12 @@ class QLineEdit;
 
 // What a copy dialog supplies to CopyToDestination.
 struct CopyDialog {
-    QLineEdit* pathBox = nullptr;   // checked, and reset after an invalid path
-    QString defaultDestination;     // put back into the path box after an invalid path
+    QLineEdit* pathBox = nullptr; // checked, and reset after an invalid path
+    QString defaultDestination; // put back into the path box after an invalid path
     // The files in copy order, each taken as it is copied; asked for only once the path has
     // passed and the directory is there.
     std::function<common::NextFile()> files;
-    std::function<void()> closeAfterCopy;  // closes the dialog, then its after-copy action
+    std::function<void()> closeAfterCopy; // closes the dialog, then its after-copy action
 };
 
 // Checks the path box, makes the directory, copies and reports. The dialog stays open unless

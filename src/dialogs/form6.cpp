@@ -12,8 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QMetaObject>
+#include <QPushButton>
 
 using namespace common;
 

@@ -42,5 +42,5 @@ private:
     QString m_path;
     QString m_pattern = QStringLiteral("*.*");
     bool m_listed = false; // the directory could be listed: File1 shows what it holds
-    bool m_told = false;   // the user has been told that it could not
+    bool m_told = false; // the user has been told that it could not
 };

@@ -86,8 +86,8 @@ bool copyWhole(int in, int out)
             break;
         if (errno == EINTR)
             continue;
-        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-            errno == EBADF || errno == EPERM || errno == ETXTBSY) {
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+            errno == EPERM || errno == ETXTBSY) {
             kernel = false;
             break;
         }
@@ -125,7 +125,7 @@ bool copyWhole(int in, int out)
 // One of the kernel's ways over what is left of a span, `copy(at, count)` a call of it. False
 // when it failed, the span's end past the file's among it; true when it copied all, or cannot
 // be used here (an error in `notHere`) and leaves `at` and `left` to the next way.
-template <class Copy>
+template<class Copy>
 bool spanByKernel(const Copy& copy, std::initializer_list<int> notHere, qint64& at, qint64& left)
 {
     constexpr qint64 kChunk = qint64(1) << 30;
@@ -166,7 +166,8 @@ bool copySpan(int in, qint64 offset, qint64 length, int out)
 #endif
     char buffer[64 * 1024];
     while (left > 0) {
-        const ssize_t n = ::pread(in, buffer, size_t(std::min<qint64>(left, qint64(sizeof buffer))), off_t(at));
+        const ssize_t n =
+            ::pread(in, buffer, size_t(std::min<qint64>(left, qint64(sizeof buffer))), off_t(at));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -211,7 +212,8 @@ bool leftOverByADeadCopy(const QString& entry)
     static const QLatin1String suffix(".tmp");
     if (!entry.startsWith(prefix) || !entry.endsWith(suffix))
         return false;
-    const QStringView middle = QStringView(entry).mid(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    const QStringView middle =
+        QStringView(entry).mid(prefix.size(), entry.size() - prefix.size() - suffix.size());
     const qsizetype dash = middle.indexOf(u'-');
     if (dash < 0 || !allDigits(middle.left(dash)) || !allDigits(middle.mid(dash + 1)))
         return false;
@@ -269,8 +271,8 @@ Unnamed copyUnnamed(const Span& in, int dir, const char* target, mode_t mode, co
         return Unnamed::Copied;
     // The name appeared meanwhile, or linking is not allowed here: the named way decides,
     // reading the source again from its start.
-    const bool another = linkError == EEXIST || linkError == EPERM || linkError == ENOENT ||
-                         linkError == EOPNOTSUPP;
+    const bool another =
+        linkError == EEXIST || linkError == EPERM || linkError == ENOENT || linkError == EOPNOTSUPP;
     return another ? Unnamed::Unsupported : Unnamed::Failed;
 }
 
@@ -278,7 +280,7 @@ Unnamed copyUnnamed(const Span& in, int dir, const char* target, mode_t mode, co
 // unnamed file costs the file system more work per file than a named one, which counts when
 // replacing many small files, while what a killed copy of a small file leaves is small and
 // goes with the next copy into the directory.
-constexpr qint64 kUnnamedReplacement = 1024 * 1024;
+constexpr qint64 kUnnamedReplacement = qint64(1024) * 1024;
 
 #endif
 
@@ -286,15 +288,9 @@ constexpr qint64 kUnnamedReplacement = 1024 * 1024;
 
 } // namespace
 
-bool isDirectory(const HostPath& path)
-{
-    return !path.isEmpty() && QFileInfo(path.path()).isDir();
-}
+bool isDirectory(const HostPath& path) { return !path.isEmpty() && QFileInfo(path.path()).isDir(); }
 
-bool makeDirectory(const HostPath& path)
-{
-    return !path.isEmpty() && QDir().mkdir(path.path());
-}
+bool makeDirectory(const HostPath& path) { return !path.isEmpty() && QDir().mkdir(path.path()); }
 
 CopyTarget::~CopyTarget()
 {
@@ -385,7 +381,8 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
     // replaced file keeps its permissions where the source's allow them. A name the listing
     // does not hold is a new file.
     struct stat old {};
-    bool replacing = !existing.isEmpty() && ::fstatat(dir, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    bool replacing =
+        !existing.isEmpty() && ::fstatat(dir, target.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (replacing && (S_ISDIR(old.st_mode) ||
                       (S_ISREG(old.st_mode) && ::faccessat(dir, target.constData(), W_OK, AT_EACCESS) != 0)))
         return false;
@@ -398,10 +395,8 @@ bool CopyTarget::copyIn(const DosPath& source, const QString& rawName)
             m_names.add(finalName);
             m_copied.insert(finalName);
             return true;
-        case Unnamed::Failed:
-            return false;
-        case Unnamed::Unsupported:
-            break;
+        case Unnamed::Failed: return false;
+        case Unnamed::Unsupported: break;
         }
     }
 #endif

@@ -39,7 +39,7 @@ private:
 
     QString m_dir;
     int m_dirHandle = -1;
-    DosNameIndex m_names;   // the directory's entries, and the files copied in since
+    DosNameIndex m_names; // the directory's entries, and the files copied in since
     QSet<QString> m_copied; // the entries this target has written
 };
 

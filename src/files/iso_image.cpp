@@ -57,7 +57,7 @@ std::shared_ptr<IsoImage> IsoImage::open(const HostPath& file, QString* why)
     if (!image->m_file)
         return fail("cannot be read");
     image->m_imageSize = image->m_file->size();
-    if (image->m_imageSize < 17 * ISO_BLOCKSIZE)
+    if (image->m_imageSize < qint64(17) * ISO_BLOCKSIZE)
         return fail("is no ISO 9660 image");
 #ifdef Q_OS_LINUX
     // libiso9660 opens by name; through the descriptor it reads the very file checked above.
@@ -204,7 +204,7 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
                 continue;
             name.resize(nameLength / 2);
             for (unsigned i = 0; i < nameLength / 2; ++i)
-                name[i] = QChar(char16_t((rawName[2 * i] << 8) | rawName[2 * i + 1]));
+                name[i] = QChar(char16_t((rawName[size_t(2) * i] << 8) | rawName[size_t(2) * i + 1]));
         } else {
             // System-use entries follow the name and its padding byte; CD-XA discs put 14 bytes
             // of their own first, marked "XA" at their seventh byte.
