@@ -33,6 +33,10 @@ struct DirEntry {
 struct CopySource {
     std::unique_ptr<QFile> file;
     unsigned permissions = 0666;
+    // The source's bytes in `file`: `length` bytes from `offset` (a file inside an image), or
+    // with a length of -1 the whole file, from its start to the end of its data.
+    qint64 offset = 0;
+    qint64 length = -1;
 };
 
 // What a hand-over may be told and what it tells back: a copy out of an image can be stopped
@@ -81,7 +85,9 @@ public:
                                            ReadFailure* failure) const = 0;
 
     // The plain files and directories of a directory (no hidden entries, no pipes, devices or
-    // sockets), sorted by name without case. Nullopt when it is no readable directory.
+    // sockets), sorted by name without case; a file that is there but cannot be read (a link
+    // out of the CD, a damaged record of an image) is listed as a file. Nullopt when it is no
+    // readable directory.
     virtual std::optional<std::vector<DirEntry>> list(const QStringList& names) const = 0;
 
     // When the file last changed, as far as the source can tell: in a tree the file's own time,

@@ -322,6 +322,9 @@ std::optional<std::vector<DirEntry>> ImageSource::list(const QStringList& names)
     out.reserve(entries->size());
     for (const IsoImage::Entry& entry : *entries)
         out.push_back(DirEntry{entry.name, entry.isDir, entry.size});
+    // Shown as files that cannot be read, as a link out of a tree is.
+    for (const QString& name : m_image->damagedFiles(*e))
+        out.push_back(DirEntry{name, false, 0});
     sortByNameCaseless(out);
     return out;
 }
@@ -422,13 +425,19 @@ std::optional<HostPath> ImageSource::handOver(const QStringList& names, HandOver
 
 CopySource ImageSource::openForCopy(const QStringList& names) const
 {
-    // The private copy is a regular file the kernel can copy from like any other; its read-only
-    // mode is ours, the entry's own is what Rock Ridge recorded, if anything.
+    // Read straight from the image by extent: no private copy first, and one lookup per file.
+    // The entry's mode is what Rock Ridge recorded, if anything.
     const std::optional<IsoImage::Entry> entry = entryAt(*m_image, names);
-    const std::optional<HostPath> copy = entry ? handOver(names, nullptr) : std::nullopt;
-    if (!copy)
+    if (!entry || entry->isDir)
         return {};
-    return {openRegularFile(*copy), entry->mode ? entry->mode & 0666 : 0666};
+    CopySource source;
+    source.file = m_image->shareFile();
+    if (!source.file)
+        return {};
+    source.permissions = entry->mode ? entry->mode & 0666 : 0666;
+    source.offset = IsoImage::dataOffset(*entry);
+    source.length = entry->size;
+    return source;
 }
 
 } // namespace files
