@@ -86,7 +86,8 @@ case "$cmd" in
     ;;
   tsan)
     # Only the tests whose code runs threads: the catalogue read in parts, the early read, the
-    # font warm-up, the text index of Find in All Games (the presets name them).
+    # font warm-up, the text index of Find in All Games, the copy for a program's start (the presets
+    # name them).
     install_missing
     build tsan
     ctest --preset tsan -j "$(nproc)"

@@ -7,31 +7,41 @@
 #include "files/dos_path.h"
 #include "files/file_access.h"
 #include "files/iso_image.h"
-#include "platform/media.h"
-#include "platform/program_start.h"
+#include "files/private_directory.h"
 #include "files/text_file.h"
+#include "platform/media.h"
+#include "platform/pointer.h"
+#include "platform/program_start.h"
 #include "support/cd_image.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
 #include "support/time_limit.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -143,6 +153,10 @@ struct StandIns {
         f.remove();
         while (lines.size() > 4)
             lines.removeLast();
+        // One that ran in a private copy keeps it while it runs; let it end first, so that
+        // the copies go with this test.
+        if (lines.value(0).startsWith(QDir::tempPath() + "/tarvolin-"))
+            waitFor([&] { return !testing_support::aProcessWorksIn(lines.value(0)); }, 5000);
         return lines;
     }
 };
@@ -165,6 +179,24 @@ QStringList entries(const QString& hostDir)
 }
 
 using testing_support::readBack;
+
+// The entries at or below `dir` that could be changed by their mode: writable files, and
+// directories where a name could be made, renamed or removed. Links are not followed.
+QStringList changeable(const QString& dir)
+{
+    constexpr auto write = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QStringList writable;
+    if (QFileInfo(dir).permissions() & write)
+        writable << dir;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).isSymLink() && (QFileInfo(path).permissions() & write))
+            writable << path;
+    }
+    return writable;
+}
 
 // The bits that repeat the owner's for the user running the test.
 constexpr QFileDevice::Permissions ownUser = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
@@ -309,10 +341,19 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
     EXPECT_TRUE(QFile::exists(dir.filePath(shown("SUB") + "/" + shown("inner.txt"))));
     EXPECT_EQ(handedOver("D:\\utility\\tool\\saved.exe"), copy);
     if (GetParam() != Cd::Tree) {
-        const QFileDevice::Permissions write =
-            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-        EXPECT_FALSE(QFileInfo(copy).permissions() & write);
         EXPECT_NE(copy, fs::hostPath(fs::DosPath("D:\\utility\\tool\\saved.exe")).value_or(fs::HostPath()).path());
+        // Nothing of the copy can be changed: no file, and no directory in which one could be
+        // made, renamed or removed, up to the drive's own directory of copies.
+        const QString drive = copy.section('/', 0, QDir::tempPath().count('/') + 2);
+        EXPECT_EQ(QFileInfo(drive).fileName().left(1), "D");
+        const auto expectReadOnly = [&] { EXPECT_EQ(changeable(drive), QStringList{}); };
+        expectReadOnly();
+        // Handing over more writes below read-only directories, and leaves them so.
+        const QString sub = handedOver("D:\\utility\\tool\\sub\\inner.txt", WithDirectory);
+        EXPECT_EQ(sub, dir.filePath(shown("SUB") + "/" + shown("inner.txt")));
+        const QString cheats = handedOver("D:\\cheat\\tc.txt", WithDirectory);
+        EXPECT_EQ(readBack(cheats), "IDKFA");
+        expectReadOnly();
     }
 }
 
@@ -835,6 +876,11 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
         f.findChild<QAction*>("troubleshoting")->trigger();
         f.findChild<QAction*>("vfw11e")->trigger();
         EXPECT_TRUE(waitFor([&] { return QFile::exists(dir + "/editor.ran") && QFile::exists(dir + "/wine.ran"); }));
+        // A stand-in that has written what it found may not have ended yet, and its copy would
+        // rightly stay.
+        EXPECT_TRUE(waitFor([&] {
+            return !testing_support::aProcessWorksIn(readBack(dir + "/wine.ran").split('\n').value(0));
+        }));
         platform::setPrograms(&w.doubles.programs);
         return;
     }
@@ -871,6 +917,539 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
     EXPECT_FALSE(QFileInfo::exists(editor[1]));
     EXPECT_FALSE(QFileInfo::exists(wine[0]));
     EXPECT_FALSE(QFileInfo::exists(editor[1].section('/', 0, QDir::tempPath().count('/') + 1)));
+}
+
+} // namespace
+
+namespace {
+
+// ---- private copies on a full disk, and while started programs run
+
+// A child run of this test binary, given `value` in the variable `name`; its output and
+// status. `wrapper` goes in front of the command (a namespace of its own, say).
+struct ChildRun {
+    QString output;
+    int status = -1;
+    bool ran = false; // the child's test ran at all
+};
+
+ChildRun runChild(const QString& test, const char* name, const QString& value, QStringList wrapper = {},
+                  const QString& tmp = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(name, value);
+    if (!tmp.isEmpty())
+        env.insert("TMPDIR", tmp);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QStringList command = wrapper;
+    command << QCoreApplication::applicationFilePath() << "--gtest_filter=" + test;
+    p.start(command.takeFirst(), command);
+    ChildRun run;
+    if (!p.waitForFinished(60000))
+        p.kill();
+    p.waitForFinished();
+    run.output = QString::fromLocal8Bit(p.readAll());
+    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.ran = run.output.contains("[ RUN      ]");
+    return run;
+}
+
+// The child's word for the parent: one line each, line breaks within written as "|".
+void tell(const QString& key, const QString& value)
+{
+    std::printf("%s=%s\n", qPrintable(key),
+                qPrintable(QString(value).replace("\r\n", "|").replace('\n', '|')));
+    std::fflush(stdout);
+}
+
+QStringList told(const QString& output, const QString& key)
+{
+    QStringList values;
+    for (const QString& line : output.split('\n'))
+        if (line.startsWith(key + "="))
+            values << line.mid(key.size() + 1);
+    return values;
+}
+
+// Everything below `dir`, as paths relative to it ("a/", "a/b.txt").
+QStringList treeBelow(const QString& dir)
+{
+    QStringList all;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all << QDir(dir).relativeFilePath(path) + (QFileInfo(path).isDir() ? "/" : "");
+    }
+    all.sort();
+    return all;
+}
+
+// A CD image whose catalogue program (small enough to be copied alone) has 2.8 MB beside it,
+// a 1.5 MB help text among them.
+QString bigProgramImage(QTemporaryDir& dir)
+{
+    const QString tree = dir.filePath("tree");
+    const QString iso = dir.filePath("cd.iso");
+    if (!testing_support::writeFile(tree + "/CATALOG.EXE", "MZ" + scrambled(100000, 3)) ||
+        !testing_support::writeFile(tree + "/DATA/VIDEO.AVI", scrambled(1400000, 4)) ||
+        !testing_support::writeFile(tree + "/HELP.TXT", QByteArray(1500000, 'h')) ||
+        !testing_support::makeImage(tree, iso, ImageKind::Level1))
+        return {};
+    return iso;
+}
+
+// The child of the full-disk tests: the main window on the image, the temporary directory
+// small or the files this process may write limited, then View Catalog and Troubleshoting.
+// What the boxes said and what the temporary directory then holds go to the parent.
+void fullDiskChild(const QByteArray& given)
+{
+    const QStringList args = QFile::decodeName(given).split('\n'); // image, stand-ins, temp, how
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    fs::DriveMap map = fs::driveMap();
+    ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
+    fs::setDriveMap(map);
+    Form1& f = w.start();
+    if (args[3] == "limit") {
+        // Files of this process may hold 256 KB; a longer write fails as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 * 1024, 256 * 1024};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    qputenv("TMPDIR", QFile::encodeName(args[2]));
+    qputenv("PATH", QFile::encodeName(args[1] + "/bin"));
+    platform::setPrograms(nullptr);
+    w.doubles.boxes.shown.clear();
+    f.findChild<QAction*>("view_cat")->trigger();
+    f.findChild<QAction*>("troubleshoting")->trigger();
+    for (const QString& prompt : w.prompts())
+        tell("box", prompt);
+    tell("screen", platform::pointers().screen() == platform::Pointer::Default ? "default" : "hourglass");
+    for (const QString& left : treeBelow(args[2]))
+        tell("left", left);
+    platform::setPrograms(&w.doubles.programs);
+}
+
+TEST(FullDisk, ACopyThatDoesNotFitIsRefusedWithItsSize)
+{
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_FULL"); !child.isEmpty())
+        return fullDiskChild(child);
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString iso = bigProgramImage(dir);
+    ASSERT_FALSE(iso.isEmpty());
+    // A 1 MB file system of the child's own, in a mount namespace of its own.
+    const QString unshareProgram = QStandardPaths::findExecutable("unshare");
+    if (unshareProgram.isEmpty())
+        GTEST_SKIP() << "unshare is not installed, so no file system can be mounted for the test";
+    const QStringList unshare = {unshareProgram, getuid() == 0 ? "-m" : "-Urm"};
+    StandIns bin;
+    const QString small = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    const ChildRun run = runChild(
+        "FullDisk.ACopyThatDoesNotFitIsRefusedWithItsSize", "TARVOLIN_TEST_CHILD_FULL",
+        QStringList{iso, bin.dir.path(), small, "tmpfs"}.join('\n'),
+        unshare +
+            QStringList{"/bin/sh", "-c",
+                        "PATH=/usr/sbin:/usr/bin:/sbin:/bin mount -t tmpfs -o size=1m tarvolin-test \"$0\" "
+                        "|| exit 97; exec \"$@\"",
+                        small});
+    if (!run.ran || run.status == 97)
+        GTEST_SKIP() << "no 1 MB file system could be mounted here: " << run.output.toStdString();
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    const QStringList boxes = told(run.output, "box");
+    ASSERT_EQ(boxes.size(), 5) << run.output.toStdString();
+    // The notice, then why the start failed, with what it needed and what was free, then the
+    // item's own message.
+    EXPECT_TRUE(boxes[0].startsWith("Please ensure")) << boxes[0].toStdString();
+    // The whole CD, 2.9 MB in whole blocks; what is free goes down as the records are written.
+    const QString noRoom =
+        "^D:\\\\catalog.exe cannot be started: the copy of its directory D:\\\\ needs 2.9 MB, but the "
+        "temporary directory " +
+        QRegularExpression::escape(small) + " has 10\\d\\d KB free\\.$";
+    EXPECT_TRUE(QRegularExpression(noRoom).match(boxes[1]).hasMatch()) << boxes[1].toStdString();
+    EXPECT_TRUE(boxes[2].startsWith("Problems reading catalog.exe file.|")) << boxes[2].toStdString();
+    const QString noRoomForText =
+        "^D:\\\\help.txt cannot be opened in the editor: its copy needs 1.5 MB, but the "
+        "temporary directory " +
+        QRegularExpression::escape(small) + " has 10\\d\\d KB free\\.$";
+    EXPECT_TRUE(QRegularExpression(noRoomForText).match(boxes[3]).hasMatch()) << boxes[3].toStdString();
+    EXPECT_EQ(boxes[4], "Cannot open the file :help.txt|You may view the file manually - it is located on|"
+                        "the CD-ROM under D:\\help.txt");
+    EXPECT_EQ(told(run.output, "screen"), QStringList{"default"});
+    // Nothing was written, so nothing ran.
+    for (const QString& left : told(run.output, "left"))
+        EXPECT_TRUE(left.endsWith("/") || left.endsWith("/.run")) << left.toStdString();
+    EXPECT_TRUE(bin.ran("wine", 0).isEmpty());
+    EXPECT_TRUE(bin.ran("editor", 0).isEmpty());
+}
+
+TEST(FullDisk, ACopyThatCouldNotBeWrittenWholeIsNeverUsed)
+{
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_FULL"); !child.isEmpty())
+        return fullDiskChild(child);
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString iso = bigProgramImage(dir);
+    ASSERT_FALSE(iso.isEmpty());
+    StandIns bin;
+    const QString temp = dir.filePath("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const ChildRun run =
+        runChild("FullDisk.ACopyThatCouldNotBeWrittenWholeIsNeverUsed", "TARVOLIN_TEST_CHILD_FULL",
+                 QStringList{iso, bin.dir.path(), temp, "limit"}.join('\n'));
+    ASSERT_TRUE(run.ran) << run.output.toStdString();
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    const QStringList boxes = told(run.output, "box");
+    ASSERT_EQ(boxes.size(), 5) << run.output.toStdString();
+    EXPECT_EQ(boxes[1],
+              "D:\\catalog.exe cannot be started: the copy of its directory D:\\ could not be written "
+              "to the temporary directory " +
+                  temp + " (File too large).");
+    EXPECT_TRUE(boxes[2].startsWith("Problems reading catalog.exe file.|")) << boxes[2].toStdString();
+    EXPECT_EQ(boxes[3], "D:\\help.txt cannot be opened in the editor: its copy could not be written to the "
+                        "temporary directory " +
+                            temp + " (File too large).");
+    EXPECT_TRUE(boxes[4].startsWith("Cannot open the file :help.txt|")) << boxes[4].toStdString();
+    // What was written of the copies went again at once, and the rest at the end.
+    for (const QString& left : told(run.output, "left"))
+        EXPECT_TRUE(left.endsWith("/") || left.endsWith("/.run")) << left.toStdString();
+    EXPECT_EQ(treeBelow(temp), QStringList{});
+    EXPECT_TRUE(bin.ran("wine", 0).isEmpty());
+    EXPECT_TRUE(bin.ran("editor", 0).isEmpty());
+}
+
+TEST(FullDisk, AHelpTextIsHeldToTheTextLoadersLimit)
+{
+    StandIns bin;
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    // Holes read as zeros: 64 MB and one byte, written at once.
+    w.disk.writeCdFile("HELP.TXT", "");
+    QFile help(w.disk.cd("HELP.TXT"));
+    ASSERT_TRUE(help.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(help.resize(files::kMaxTextFileBytes + 1));
+    help.close();
+    Form1& f = w.start();
+    platform::setPrograms(nullptr);
+    w.doubles.boxes.shown.clear();
+    f.findChild<QAction*>("troubleshoting")->trigger();
+    EXPECT_EQ(w.prompts(),
+              (QStringList{"D:\\help.txt cannot be opened in the editor: it is larger than 64 MB.",
+                           "Cannot open the file :help.txt\r\nYou may view the file manually - it is "
+                           "located on\r\nthe CD-ROM under D:\\help.txt"}));
+    EXPECT_TRUE(bin.ran("editor", 200).isEmpty());
+
+    // At the limit it goes.
+    ASSERT_TRUE(help.resize(files::kMaxTextFileBytes));
+    w.doubles.boxes.shown.clear();
+    f.findChild<QAction*>("troubleshoting")->trigger();
+    EXPECT_EQ(w.prompts(), QStringList{});
+    EXPECT_EQ(QFileInfo(bin.ran("editor").value(1)).size(), files::kMaxTextFileBytes);
+    platform::setPrograms(&w.doubles.programs);
+}
+
+// A stand-in for wine that notes where it runs, then runs until the file "go" appears beside it.
+void waitingWine(StandIns& bin)
+{
+    const QString path = bin.dir.filePath("bin/wine");
+    const QByteArray dir = QFile::encodeName(bin.dir.path());
+    ASSERT_TRUE(testing_support::writeFile(
+        path, "#!/bin/sh\nPATH=/usr/bin:/bin; export PATH\necho \"$PWD\" > '" + dir + "/wine.part' && mv '" +
+                  dir + "/wine.part' '" + dir + "/wine.ran'\nwhile [ ! -e '" + dir +
+                  "/go' ]; do sleep 0.05; done\n"));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The child: the main window on the image starts the catalogue program, then is left by Exit
+// while that still runs.
+void exitChild(const QByteArray& given)
+{
+    const QStringList args = QFile::decodeName(given).split('\n'); // image, stand-ins
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    fs::DriveMap map = fs::driveMap();
+    ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
+    fs::setDriveMap(map);
+    Form1& f = w.start();
+    qputenv("PATH", QFile::encodeName(args[1] + "/bin"));
+    platform::setPrograms(nullptr);
+    f.findChild<QAction*>("view_cat")->trigger();
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(args[1] + "/wine.ran"); }));
+    w.doubles.boxes.answers = {platform::IDYES};
+    f.ui.exit->trigger();
+    EXPECT_FALSE(f.isVisible());
+    platform::setPrograms(&w.doubles.programs);
+}
+
+TEST(RunningPrograms, KeepTheirCopiesPastExitAndTheNextStartRemovesThemOnceEnded)
+{
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_EXIT"); !child.isEmpty())
+        return exitChild(child);
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString tree = dir.filePath("tree");
+    const QString iso = dir.filePath("cd.iso");
+    ASSERT_TRUE(testing_support::writeFile(tree + "/CATALOG.EXE", "MZ catalog"));
+    ASSERT_TRUE(testing_support::writeFile(tree + "/VIDEO/INTRO.AVI", "frames"));
+    ASSERT_TRUE(testing_support::makeImage(tree, iso, ImageKind::Level1));
+    StandIns bin;
+    waitingWine(bin);
+    const QString temp = dir.filePath("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const auto go = qScopeGuard([&] { testing_support::writeFile(bin.dir.filePath("go"), ""); });
+
+    const ChildRun run =
+        runChild("RunningPrograms.KeepTheirCopiesPastExitAndTheNextStartRemovesThemOnceEnded",
+                 "TARVOLIN_TEST_CHILD_EXIT", iso + "\n" + bin.dir.path(), {}, temp);
+    ASSERT_TRUE(run.ran) << run.output.toStdString();
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    const QString copy = QString::fromUtf8(readBack(bin.dir.filePath("wine.ran"))).trimmed();
+    ASSERT_TRUE(copy.startsWith(temp + "/tarvolin-cd-")) << copy.toStdString();
+    // The program ran on after Exit, and so did its files.
+    EXPECT_TRUE(testing_support::aProcessWorksIn(copy));
+    EXPECT_EQ(readBack(copy + "/CATALOG.EXE"), "MZ catalog");
+    EXPECT_EQ(readBack(copy + "/VIDEO/INTRO.AVI"), "frames");
+
+    // A start while it runs leaves them; the first start after its end removes them.
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    EXPECT_EQ(fs::removeLeftPrivateDirectories(), 0);
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    ASSERT_TRUE(testing_support::writeFile(bin.dir.filePath("go"), ""));
+    EXPECT_TRUE(waitFor([&] { return !testing_support::aProcessWorksIn(copy); }));
+    qunsetenv("TMPDIR");
+
+    // The program itself, started on no installation: the leftovers go as it starts.
+    QTemporaryDir home;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp);
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationDirPath() + "/tarvolin", {});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto ours = [&] { return QDir(temp).entryList({"tarvolin-*"}, QDir::AllEntries | QDir::Hidden); };
+    EXPECT_TRUE(waitFor([&] { return ours().isEmpty(); })) << ours().join(' ').toStdString();
+    program.terminate();
+    if (!program.waitForFinished(5000))
+        program.kill();
+    program.waitForFinished();
+}
+
+// What the next start does with the private directories an earlier run left, by what still
+// uses them. Each case is a run (a child) that made a directory and ended.
+TEST(RunningPrograms, LeftDirectoriesGoOnlyWhenNothingUsesThem)
+{
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_LEFT"); !child.isEmpty()) {
+        // The run: a private directory, a program noted on it (or none), then wait or end.
+        const QStringList args = QFile::decodeName(child).split('\n'); // pid to note, "stay"
+        fs::PrivateDirectory* dir = new fs::PrivateDirectory("tarvolin-cd"); // not tidied: left
+        tell("dir", dir->path());
+        if (args[0].toLongLong() > 0)
+            dir->noteUser(args[0].toLongLong());
+        if (args[1] == "stay")
+            std::fgetc(stdin); // until the parent closes it
+        std::_Exit(0);
+    }
+    QTemporaryDir temp;
+    struct Case {
+        const char* what;
+        bool noted; // a program noted on the directory runs
+        bool inside; // a process that was not noted works in it
+        bool runGoesOn; // the run that made it has not ended
+    };
+    const Case cases[] = {
+        {"a program started on it still runs", true, false, false},
+        {"a process works in it", false, true, false},
+        {"its run goes on", false, false, true},
+        {"nothing uses it", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess sleeper;
+        sleeper.start("sleep", {"30"});
+        ASSERT_TRUE(sleeper.waitForStarted());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVOLIN_TEST_CHILD_LEFT", QString::number(c.noted ? sleeper.processId() : 0) + "\n" +
+                                                   (c.runGoesOn ? "stay" : "end"));
+        env.insert("TMPDIR", temp.path());
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=RunningPrograms.LeftDirectoriesGoOnlyWhenNothingUsesThem"});
+        ASSERT_TRUE(run.waitForStarted());
+        QString dir;
+        ASSERT_TRUE(waitFor([&] {
+            run.waitForReadyRead(20);
+            dir = told(QString::fromLocal8Bit(run.peek(1 << 16)), "dir").value(0);
+            return !dir.isEmpty();
+        }));
+        if (!c.runGoesOn) {
+            ASSERT_TRUE(run.state() == QProcess::NotRunning || run.waitForFinished(10000));
+        }
+        QProcess inside;
+        if (c.inside) {
+            inside.setWorkingDirectory(dir);
+            inside.start("sleep", {"30"});
+            ASSERT_TRUE(inside.waitForStarted());
+        }
+        const bool used = c.noted || c.inside || c.runGoesOn;
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        EXPECT_EQ(fs::removeLeftPrivateDirectories(), used ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(dir), used);
+        // Once that has ended, the next start removes it.
+        sleeper.kill();
+        sleeper.waitForFinished();
+        inside.kill();
+        inside.waitForFinished();
+        run.closeWriteChannel();
+        run.waitForFinished(10000);
+        if (used) {
+            EXPECT_EQ(fs::removeLeftPrivateDirectories(), 1);
+            EXPECT_FALSE(QFileInfo::exists(dir));
+        }
+        qunsetenv("TMPDIR");
+    }
+    // A link that looks like one of ours is not followed, nor its target touched.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(testing_support::writeFile(elsewhere.filePath("keep.txt"), "mine"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), temp.filePath("tarvolin-cd-link")));
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    EXPECT_EQ(fs::removeLeftPrivateDirectories(), 0);
+    qunsetenv("TMPDIR");
+    EXPECT_EQ(readBack(elsewhere.filePath("keep.txt")), "mine");
+}
+
+} // namespace
+
+namespace {
+
+// ---- the copy a start needs runs beside the window
+
+// A CD image whose catalogue program lies among many files: its copy takes a while.
+QString manyFilesImage(QTemporaryDir& dir, int files)
+{
+    const QString tree = dir.filePath("tree");
+    const QString iso = dir.filePath("cd.iso");
+    if (!testing_support::writeFile(tree + "/CATALOG.EXE", "MZ catalog"))
+        return {};
+    for (int i = 0; i < files; ++i)
+        if (!testing_support::writeFile(tree + QStringLiteral("/VIDEO/D%1/F%2.AVI").arg(i / 500).arg(i),
+                                        scrambled(2000, quint32(i))))
+            return {};
+    return testing_support::makeImage(tree, iso, ImageKind::Level1) ? iso : QString();
+}
+
+constexpr int kManyFiles = 4000;
+
+TEST(CopyForAStart, TheWindowGoesOnWithTheHourglassAndTheProgramStartsOnceItIsDone)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString iso = manyFilesImage(dir, kManyFiles);
+    ASSERT_FALSE(iso.isEmpty());
+    StandIns bin;
+    MainWindow w;
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    fs::DriveMap map = fs::driveMap();
+    ASSERT_TRUE(map.setImage(u'D', files::HostPath(iso)));
+    fs::setDriveMap(map);
+    Form1& f = w.start();
+    platform::setPrograms(nullptr);
+
+    // What the window does meanwhile: a timer's ticks, and what the pointer showed at each.
+    QStringList seen;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        seen << (w.doubles.pointers.screenPointer == platform::Pointer::Hourglass ? "hourglass" : "default");
+    });
+    bool wineRanDuringTheCopy = false;
+    QObject::connect(&ticks, &QTimer::timeout,
+                     [&] { wineRanDuringTheCopy |= QFile::exists(bin.dir.filePath("wine.ran")); });
+    ticks.start();
+    w.doubles.pointers.log.clear();
+    f.findChild<QAction*>("view_cat")->trigger();
+    ticks.stop();
+
+    // The copy took many ticks, and after its first moment they found the hourglass on till the
+    // end, and the program not yet run.
+    ASSERT_TRUE(seen.contains("hourglass")) << seen.join(' ').toStdString();
+    EXPECT_LT(seen.lastIndexOf("default"), seen.indexOf("hourglass")) << seen.join(' ').toStdString();
+    EXPECT_FALSE(wineRanDuringTheCopy);
+    EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
+    // Then the program ran on the whole copy.
+    const QStringList wine = bin.ran("wine");
+    ASSERT_EQ(wine.size(), 4) << wine.join('|').toStdString();
+    int copied = 0;
+    QDirIterator it(wine[0] + "/VIDEO", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++copied;
+    }
+    EXPECT_EQ(copied, kManyFiles);
+    EXPECT_EQ(w.prompts().size(), 1u); // the notice alone
+    platform::setPrograms(&w.doubles.programs);
+}
+
+// When the program is asked to end (Exit's ending, a signal) while the copy for a start is
+// under way, the copy stops, what it wrote goes, and nothing starts: a child run ends its
+// loops at the first tick.
+TEST(CopyForAStart, EndingTheProgramStopsItAndStartsNothing)
+{
+    if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_ENDING"); !child.isEmpty()) {
+        const QStringList args = QFile::decodeName(child).split('\n'); // image, stand-ins
+        MainWindow w;
+        w.disk.writeConfig();
+        w.disk.writeCatalogue({});
+        fs::DriveMap map = fs::driveMap();
+        ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
+        fs::setDriveMap(map);
+        Form1& f = w.start();
+        qputenv("PATH", QFile::encodeName(args[1] + "/bin"));
+        platform::setPrograms(nullptr);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        f.findChild<QAction*>("view_cat")->trigger();
+        for (const QString& left : treeBelow(QDir::tempPath()))
+            if (left.startsWith("tarvolin-cd-"))
+                tell("left", left);
+        platform::setPrograms(&w.doubles.programs);
+        return;
+    }
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString iso = manyFilesImage(dir, kManyFiles);
+    ASSERT_FALSE(iso.isEmpty());
+    StandIns bin;
+    const QString temp = dir.filePath("temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const ChildRun run = runChild("CopyForAStart.EndingTheProgramStopsItAndStartsNothing",
+                                  "TARVOLIN_TEST_CHILD_ENDING", iso + "\n" + bin.dir.path(), {}, temp);
+    ASSERT_TRUE(run.ran) << run.output.toStdString();
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    for (const QString& left : told(run.output, "left"))
+        EXPECT_TRUE(left.count('/') == 1 && (left.endsWith("/") || left.endsWith("/.run")))
+            << left.toStdString();
+    EXPECT_TRUE(bin.ran("wine", 200).isEmpty());
+    EXPECT_EQ(QDir(temp).entryList({"tarvolin-*"}, QDir::AllEntries | QDir::Hidden), QStringList{});
 }
 
 } // namespace

@@ -5,10 +5,15 @@
 #include "dialogs/form5.h"
 #include "dialogs/form6.h"
 #include "files/dos_path.h"
+#include "platform/ending_signals.h"
+#include "platform/pointer.h"
+#include "support/cd_image.h"
+#include "support/fixtures.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
 #include "ui/ss_command.h"
 
+#include "support/time_limit.h"
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QComboBox>
@@ -18,11 +23,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include "support/time_limit.h"
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <unistd.h>
@@ -36,7 +44,6 @@ using testing_support::Installation;
 using testing_support::MainWindow;
 using testing_support::writeFile;
 namespace fs = files;
-
 
 using testing_support::whileOpen;
 
@@ -162,12 +169,12 @@ TEST_F(Kit, ChoosingADriveShowsItsCurrentDirectoryAndAnUnreadableOneIsUndone)
     mapAlso(u'E', disk.cd("../no-such-drive"));
     Form5 form;
     ASSERT_EQ(form.ui.Drive1->count(), 3);
-    doubleClick(form.ui.Dir1, 2);  // C:\VELMARO\alpha
+    doubleClick(form.ui.Dir1, 2); // C:\VELMARO\alpha
     form.setDrive(u'D');
     EXPECT_EQ(form.dirPath(), "D:\\");
     EXPECT_EQ(form.ui.Text2->text(), "D:\\");
     form.setDrive(u'C');
-    EXPECT_EQ(form.dirPath(), "C:\\VELMARO");  // the drive's current directory
+    EXPECT_EQ(form.dirPath(), "C:\\VELMARO"); // the drive's current directory
     doubleClick(form.ui.Dir1, 2);
     ASSERT_EQ(form.dirPath(), "C:\\VELMARO\\alpha");
     // E: cannot be read: back to C:, which runs the change once more for C:.
@@ -293,7 +300,7 @@ struct Dialogs : ::testing::Test {
         f->ui.List1->setCurrentRow(game);
         f->ui.Command3D3->click();
         ASSERT_TRUE(f->ui.Command3D4->isVisible());
-        w.doubles.boxes.shown.clear();  // a missing description is not what these tests look at
+        w.doubles.boxes.shown.clear(); // a missing description is not what these tests look at
         whileOpen<Form6>([this] { return f->utilityCopier(); }, act, [this] { f->ui.Command3D4->click(); });
     }
 };
@@ -350,7 +357,8 @@ TEST_F(Dialogs, AMissingKitFileIsNamedAndTheKitDialogStaysOpen)
         kit.ui.Command4->click();
     });
     EXPECT_TRUE(openAfter);
-    EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
+    EXPECT_EQ(prompts(),
+              QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
     EXPECT_EQ(entries(c("VELMARO/hexedit")).size(), 8);
 }
 
@@ -372,7 +380,7 @@ TEST_F(Dialogs, ExitCopiesNothingAndEachOpeningIsAFreshLoad)
         EXPECT_NE(&kit, first);
         EXPECT_EQ(kit.dirPath(), "D:\\");
         EXPECT_EQ(kit.ui.Text2->text(), "D:\\\\hexedit");
-        kit.close();  // through the frame
+        kit.close(); // through the frame
     });
 }
 
@@ -494,6 +502,222 @@ TEST_F(Dialogs, AnEmptyUtilityDirectoryStillMakesTheDirectory)
     EXPECT_FALSE(f->ui.Command3D4->isVisible());
 }
 
+// A utility directory that cannot be listed (no CD in the drive, a Utilities value that names
+// nothing) is named as soon as the copier is up, and Copy makes nothing and claims nothing
+// until the directory can be read.
+TEST_F(Dialogs, AUtilityDirectoryThatCannotBeListedIsNamedAndNothingIsCopied)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MainWindow&)> spoil;
+        std::function<void(MainWindow&)> mend;
+    };
+    const Case cases[] = {
+        {"the directory is not on the CD",
+         [](MainWindow& m) { QDir(m.disk.cd("utility/TOOL")).removeRecursively(); },
+         [](MainWindow& m) { m.disk.writeCdFile("utility/TOOL/velma.txt", "back"); }},
+        {"the CD is not in its drive",
+         [&](MainWindow& m) {
+             fs::DriveMap map = fs::driveMap();
+             map.set(u'D', fs::HostPath(m.disk.cd() + ".not-mounted"));
+             fs::setDriveMap(map);
+         },
+         [&](MainWindow& m) {
+             fs::DriveMap map = fs::driveMap();
+             map.set(u'D', fs::HostPath(m.disk.cd()));
+             fs::setDriveMap(map);
+         }},
+    };
+    start();
+    const QString named = "The utility directory D:\\utility\\TOOL cannot be read.\r\n"
+                          "Check that the CD is in its drive.";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        f->ui.List1->setCurrentRow(0);
+        f->ui.Command3D3->click();
+        ASSERT_TRUE(f->ui.Command3D4->isVisible());
+        k.spoil(w);
+        w.doubles.boxes.shown.clear();
+        whileOpen<Form6>([this] { return f->utilityCopier(); },
+                         [&](Form6& dialog) {
+                             // Told once the dialog is up, over it.
+                             for (int i = 0; i < 100 && prompts().isEmpty(); ++i)
+                                 QTest::qWait(10);
+                             EXPECT_EQ(prompts(), QStringList{named});
+                             EXPECT_EQ(dialog.ui.File1->count(), 0);
+                             dialog.ui.Copyfiles->click();
+                             EXPECT_TRUE(dialog.isVisible());
+                             EXPECT_EQ(prompts().value(1), named + "\r\nNothing was copied.");
+                             EXPECT_FALSE(QFileInfo::exists(c("VELMARO/TOOL")));
+                             // Once the directory can be read, Copy lists it and copies.
+                             k.mend(w);
+                             dialog.ui.Copyfiles->click();
+                         },
+                         [this] { f->ui.Command3D4->click(); });
+        EXPECT_EQ(prompts().size(), 3);
+        EXPECT_EQ(prompts().value(2), "Files copied successfully to: C:\\VELMARO\\TOOL");
+        EXPECT_TRUE(QFileInfo(c("VELMARO/TOOL/velma.txt")).isFile());
+        QDir(c("VELMARO/TOOL")).removeRecursively();
+    }
+}
+
+// Two CD files that a DOS name cannot tell apart: the first copied stays, the second is
+// reported as not copied, never silently written over the first.
+TEST_F(Dialogs, TwoFilesForOneDestinationFileAreNotBothClaimedAsCopied)
+{
+    start();
+    w.disk.writeCdFile("utility/TOOL/Notes.txt", "mixed case");
+    w.disk.writeCdFile("utility/TOOL/NOTES.TXT", "upper case");
+    QStringList listed;
+    withCopier(0, [&](Form6& dialog) {
+        listed = rows(dialog.ui.File1);
+        dialog.ui.Copyfiles->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.ui.Command1->click();
+    });
+    ASSERT_EQ(listed.size(), 6);
+    // Copied from the last entry to the first: the later in the list is copied first.
+    const int mixed = int(listed.indexOf("Notes.txt")), upper = int(listed.indexOf("NOTES.TXT"));
+    const QString first = mixed > upper ? "Notes.txt" : "NOTES.TXT";
+    const QString second = mixed > upper ? "NOTES.TXT" : "Notes.txt";
+    EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\VELMARO\\TOOL:\r\n" + second});
+    const QStringList copied = entries(c("VELMARO/TOOL"));
+    EXPECT_EQ(copied, (QStringList{"C.TXT", first, "a.exe", "b.dat", "velma.txt"}));
+    EXPECT_EQ(testing_support::readBack(c("VELMARO/TOOL/" + first)),
+              first == "Notes.txt" ? "mixed case" : "upper case");
+}
+
+// Between files the copy lets events run, with the hourglass on, so the windows repaint and the
+// selection is seen to climb; a click, a key or the window frame's close in that time is
+// dropped: the copy runs to its end and reports once.
+TEST_F(Dialogs, TheCopyLetsTheWindowsRepaintAndDropsWhatTheUserDoesMeanwhile)
+{
+    start();
+    struct Seen {
+        int copied;
+        int row;
+        bool hourglass;
+    };
+    std::vector<Seen> seen;
+    int painted = 0;
+    withCopier(0, [&](Form6& dialog) {
+        struct PaintCounter : QObject {
+            int* count;
+            explicit PaintCounter(int* c) : count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++*count;
+                return false;
+            }
+        } counter(&painted);
+        dialog.ui.File1->viewport()->installEventFilter(&counter);
+        w.doubles.pump.onCall = [&](int) {
+            seen.push_back({int(entries(c("VELMARO/TOOL")).size()), dialog.ui.File1->currentRow(),
+                            w.doubles.pointers.screenPointer == platform::Pointer::Hourglass});
+            dialog.ui.File1->viewport()->update();
+            QTest::mouseClick(dialog.ui.Command1, Qt::LeftButton);
+            QTest::keyClick(dialog.ui.Text1, Qt::Key_Escape);
+            QTest::keyClick(dialog.ui.Copyfiles, Qt::Key_Space);
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                dialog.windowHandle());
+        };
+        dialog.ui.Copyfiles->click();
+        w.doubles.pump.onCall = nullptr;
+        dialog.ui.File1->viewport()->removeEventFilter(&counter);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    // Copied last to first: when the events run, the entry above the one just copied is selected.
+    const int rowsSeen[] = {2, 1, 0, -1};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[size_t(i)].copied, i + 1);
+        EXPECT_EQ(seen[size_t(i)].row, rowsSeen[i]);
+        EXPECT_TRUE(seen[size_t(i)].hourglass);
+    }
+    EXPECT_GE(painted, 4);
+    EXPECT_EQ(w.doubles.pointers.screenPointer, platform::Pointer::Default);
+    EXPECT_EQ(prompts(), QStringList{"Files copied successfully to: C:\\VELMARO\\TOOL"});
+    EXPECT_EQ(entries(c("VELMARO/TOOL")), (QStringList{"C.TXT", "a.exe", "b.dat", "velma.txt"}));
+    // Copied, not cancelled: the button goes.
+    EXPECT_FALSE(f->ui.Command3D4->isVisible());
+}
+
+// An ending signal while a copy runs ends the program as Exit does: the copy stops between two
+// files, the windows close, and nothing is reported to windows that are gone. Run in a child
+// process, whose end the signal's own ending would otherwise take over.
+TEST_F(Dialogs, AnEndingSignalStopsTheCopyBetweenTwoFiles)
+{
+    // The child starts afresh rather than forked from a process whose event loop runs.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    start();
+    const auto copyUntilTheSignal = [&] {
+        platform::EndingSignals endingSignals;
+        bool ending = false;
+        endingSignals.onSignal([&] {
+            ending = true;
+            f->close();
+            QCoreApplication::exit(0);
+        });
+        bool closed = false;
+        withCopier(0, [&](Form6& dialog) {
+            w.doubles.pump.onCall = [&](int call) {
+                if (call == 2)
+                    ::raise(SIGTERM);
+            };
+            dialog.ui.Copyfiles->click();
+            w.doubles.pump.onCall = nullptr;
+            closed = !dialog.isVisible();
+        });
+        int wrong = 0;
+        wrong |= ending ? 0 : 1;
+        wrong |= closed ? 0 : 2;
+        wrong |= prompts().isEmpty() ? 0 : 4;
+        wrong |= entries(c("VELMARO/TOOL")) == QStringList{"C.TXT", "velma.txt"} ? 0 : 8;
+        wrong |= f->isVisible() ? 16 : 0;
+        wrong |= w.doubles.pointers.screenPointer == platform::Pointer::Default ? 0 : 32;
+        // Past the signal's own ending, which would end the process by it.
+        std::_Exit(wrong);
+    };
+    EXPECT_EXIT(copyUntilTheSignal(), testing::ExitedWithCode(0), "");
+}
+
+// From a CD image whose utility directory has a file with a damaged record: the copier lists
+// it, copies the rest and names it as not copied.
+TEST_F(Dialogs, ADamagedFileInAnImageIsListedAndReportedAsNotCopied)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    start();
+    QTemporaryDir dir;
+    const QString iso = dir.filePath("cd.iso");
+    QString log;
+    ASSERT_TRUE(testing_support::makeImage(w.disk.cd(), iso, testing_support::ImageKind::RockRidge, &log))
+        << log.toStdString();
+    QByteArray bytes = testing_support::readBack(iso);
+    const qint64 record = testing_support::directoryRecordOffset(bytes, "B.DAT;1");
+    ASSERT_GT(record, 0);
+    bytes[record + 5] = '\x7f'; // the file's extent far past the image's end
+    ASSERT_TRUE(writeFile(iso, bytes));
+    fs::DriveMap map = fs::driveMap();
+    ASSERT_TRUE(map.setImage(u'D', fs::HostPath(iso)));
+    fs::setDriveMap(map);
+    writeFile(c("VELMARO/TOOL/b.dat"), "the old b.dat");
+
+    withCopier(0, [&](Form6& dialog) {
+        EXPECT_EQ(rows(dialog.ui.File1), (QStringList{"a.exe", "b.dat", "C.TXT", "velma.txt"}));
+        dialog.ui.Copyfiles->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.ui.Command1->click();
+    });
+    EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\VELMARO\\TOOL:\r\nb.dat"});
+    EXPECT_EQ(entries(c("VELMARO/TOOL")), (QStringList{"C.TXT", "a.exe", "b.dat", "velma.txt"}));
+    EXPECT_EQ(testing_support::readBack(c("VELMARO/TOOL/b.dat")), "the old b.dat");
+    EXPECT_EQ(testing_support::readBack(c("VELMARO/TOOL/a.exe")), "A");
+    EXPECT_EQ(testing_support::readBack(c("VELMARO/TOOL/velma.txt")), "Saves editor");
+}
+
 TEST_F(Dialogs, AnInvalidPathPutsBackTheUpperCaseDefault)
 {
     start("d:\\\r\nc:\\velmaro\\\r\n");
@@ -542,7 +766,8 @@ TEST(UtilityCase, AUtilitiesValueWithSharpSIsItsOwnDirectory)
 {
     MainWindow w;
     w.disk.writeConfig();
-    w.disk.writeCatalogue({Game{.title = "Sharp", .overview = "x", .utilities = QString::fromUtf8("Straße")}});
+    w.disk.writeCatalogue(
+        {Game{.title = "Sharp", .overview = "x", .utilities = QString::fromUtf8("Straße")}});
     w.disk.writeCdFile(QString::fromUtf8("utility/Straße/velma.txt"), "Road tools");
     w.disk.writeCdFile(QString::fromUtf8("utility/Straße/map.exe"), "map");
     Form1& f = w.start();

@@ -4,19 +4,24 @@
 #include "files/dos_path.h"
 #include "files/file_access.h"
 #include "files/file_copy.h"
+#include "support/cd_image.h"
 #include "support/doubles.h"
 #include "support/fixtures.h"
 
+#include "support/time_limit.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "support/time_limit.h"
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -53,7 +58,7 @@ struct Drives : ::testing::Test {
 
 struct Case {
     const char* typed;
-    std::optional<QString> result;  // nullopt: rejected
+    std::optional<QString> result; // nullopt: rejected
 };
 
 TEST_F(Drives, CheckDestinationAcceptsAndNormalisesOrRejects)
@@ -153,8 +158,8 @@ struct Copy : Drives {
     void give(const QString& cdName, const QByteArray& content)
     {
         disk.writeCdFile(cdName, content);
-        files.push_back({QStringLiteral("D:\\") + QString(cdName).replace(u'/', u'\\'),
-                         QFileInfo(cdName).fileName()});
+        files.push_back(
+            {QStringLiteral("D:\\") + QString(cdName).replace(u'/', u'\\'), QFileInfo(cdName).fileName()});
     }
     void run(const QString& typed)
     {
@@ -164,7 +169,7 @@ struct Copy : Drives {
         dialog.defaultDestination = QStringLiteral("C:\\VELMARO\\DEFAULT");
         dialog.files = [this] {
             ++asked;
-            return files;
+            return common::eachOf(files);
         };
         dialog.closeAfterCopy = [this] { ++closed; };
         CopyToDestination(dialog);
@@ -235,17 +240,35 @@ TEST_F(Copy, AMissingParentIsReportedAndNothingClaimsSuccess)
     run("C:\\NOPE\\HEX");
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_EQ(prompts()[0], directoryFailureMessage("C:\\NOPE\\HEX"));
-    EXPECT_TRUE(prompts()[0].startsWith("The directory C:\\NOPE\\HEX does not exist and could not be created."));
-    EXPECT_EQ(box.text(), "C:\\NOPE\\HEX");  // left to be mended, not reset
+    EXPECT_TRUE(
+        prompts()[0].startsWith("The directory C:\\NOPE\\HEX does not exist and could not be created."));
+    EXPECT_EQ(box.text(), "C:\\NOPE\\HEX"); // left to be mended, not reset
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(QFileInfo::exists(c("NOPE")));
-    // A file standing where the directory should be is no directory either.
-    writeFile(c("PLAIN"), "x");
-    doubles.boxes.shown.clear();
-    run("C:\\PLAIN");
-    EXPECT_EQ(prompts(), QStringList{directoryFailureMessage("C:\\PLAIN")});
-    EXPECT_EQ(closed, 0);
+}
+
+// Something that is no directory where the directory should be is said to be a file, and left
+// as it was.
+TEST_F(Copy, AFileWhereTheDirectoryShouldBeIsReportedAsAFile)
+{
+    give("hexedit/hex.cfg", "cfg");
+    writeFile(c("PLAIN"), "a plain file");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(c("PIPE")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("PLAIN", QFile::encodeName(c("LINKED")).constData()), 0);
+    for (const char* typed : {"C:\\PLAIN", "c:\\plain", "C:PLAIN.", "C:\\PIPE", "C:\\LINKED"}) {
+        SCOPED_TRACE(typed);
+        doubles.boxes.shown.clear();
+        run(typed);
+        const QString path = *common::CheckDestination(typed);
+        EXPECT_EQ(prompts(), QStringList{fileInTheWayMessage(path)});
+        EXPECT_TRUE(prompts().value(0).startsWith(path + " is a file, not a directory.\r\n"));
+        EXPECT_EQ(box.text(), typed);
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(asked, 0);
+    }
+    EXPECT_EQ(readBack(c("PLAIN")), "a plain file");
+    EXPECT_TRUE(QFileInfo(c("LINKED")).isSymLink());
 }
 
 TEST_F(Copy, ADestinationThatTakesNoFilesNamesEveryFileInOneMessage)
@@ -265,7 +288,8 @@ TEST_F(Copy, ADestinationThatTakesNoFilesNamesEveryFileInOneMessage)
 TEST_F(Copy, AReadOnlyDirectoryOrFileIsReportedAndTheOldFileKept)
 {
     if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser; the R: case covers a directory that takes nothing";
+        GTEST_SKIP()
+            << "permissions do not bind the superuser; the R: case covers a directory that takes nothing";
     writeFile(c("LOCKED/hex.cfg"), "old");
     give("hexedit/hex.cfg", "new");
     give("hexedit/hex.exe", "exe");
@@ -297,7 +321,8 @@ TEST_F(Copy, SourcesThatAreNoFilesAreRefusedAtOnceTheRestCopied)
     files.push_back({"D:\\kit\\folder", "folder"});
     give("kit/last.txt", "2");
     run("C:\\DEST");
-    EXPECT_EQ(prompts(), QStringList{"These files could not be copied to C:\\DEST:\r\npipe\r\ngone.txt\r\nfolder"});
+    EXPECT_EQ(prompts(),
+              QStringList{"These files could not be copied to C:\\DEST:\r\npipe\r\ngone.txt\r\nfolder"});
     EXPECT_EQ(closed, 0);
     EXPECT_EQ(everyEntry(c("DEST")), (QStringList{"first.txt", "folder", "gone.txt", "last.txt", "pipe"}));
     EXPECT_EQ(readBack(c("DEST/pipe")), "old pipe target");
@@ -359,7 +384,6 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
     fs::CopyTarget target(fs::HostPath(d + "/out"));
     EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "read me.txt  "));
     EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "new.bin"));
-    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src.bin"), "NEW.BIN"));  // the one just made, in another case
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), "../escape"));
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ".."));
     EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/src.bin"), ""));
@@ -376,6 +400,201 @@ TEST(CopyTarget, ReplacesOnlyWhenCompleteAndNamesAsThePathLayerDoes)
 
     fs::CopyTarget missing(fs::HostPath(d + "/not-there"));
     EXPECT_FALSE(missing.copyIn(fs::DosPath(d + "/src.bin"), "x"));
+}
+
+// Names that DOS reads as one: the first source's copy stays, the second is not copied, also
+// where the destination held that file before this copy.
+TEST(CopyTarget, ASecondSourceForOneDestinationFileIsNotCopied)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* before; // a file of that name in the destination already, or null
+        const char* entry; // the one file there afterwards
+    };
+    const Case cases[] = {
+        {"Notes.txt", "NOTES.TXT", nullptr, "Notes.txt"},
+        {"tool", "tool.", nullptr, "tool"},
+        {"tool", "TOOL  ", nullptr, "tool"},
+        {"read.me", "READ.ME. .", "Read.Me", "Read.Me"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + std::string(" / ") + c.second);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        writeFile(d + "/one", "the first source");
+        writeFile(d + "/two", "the second source");
+        ASSERT_TRUE(QDir().mkpath(d + "/out"));
+        if (c.before)
+            writeFile(d + "/out/" + c.before, "there before");
+        fs::CopyTarget target(fs::HostPath(d + "/out"));
+        EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/one"), c.first));
+        EXPECT_FALSE(target.copyIn(fs::DosPath(d + "/two"), c.second));
+        EXPECT_EQ(everyEntry(d + "/out"), QStringList{c.entry});
+        EXPECT_EQ(readBack(d + "/out/" + c.entry), "the first source");
+        // A name of its own is still copied after the refusal.
+        EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/two"), "other"));
+        EXPECT_EQ(readBack(d + "/out/other"), "the second source");
+    }
+    // Entries that differ in case are two files on this disk: each source replaces its own.
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    writeFile(d + "/one", "1");
+    writeFile(d + "/two", "2");
+    writeFile(d + "/out/a.txt", "old a");
+    writeFile(d + "/out/A.TXT", "old A");
+    fs::CopyTarget target(fs::HostPath(d + "/out"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/one"), "a.txt"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/two"), "A.TXT"));
+    EXPECT_EQ(readBack(d + "/out/a.txt"), "1");
+    EXPECT_EQ(readBack(d + "/out/A.TXT"), "2");
+}
+
+// A file inside an image is copied from its extent in the image file, byte for byte, onto the
+// image's own file system and onto another one (where the kernel cannot copy across and the
+// copy goes by the other ways); the image's own reads are not disturbed by it.
+TEST(CopyTarget, AFileInsideAnImageIsCopiedFromItsExtentOntoAnyFileSystem)
+{
+    if (!testing_support::xorrisoMissing().isEmpty())
+        GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QByteArray big(300 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) >> 3);
+    writeFile(d + "/tree/KIT/BIG.BIN", big);
+    writeFile(d + "/tree/KIT/EMPTY.TXT", "");
+    writeFile(d + "/tree/KIT/SMALL.TXT", "small");
+    QString log;
+    ASSERT_TRUE(
+        testing_support::makeImage(d + "/tree", d + "/cd.iso", testing_support::ImageKind::RockRidge, &log))
+        << log.toStdString();
+    const fs::DriveMap saved = fs::driveMap();
+    fs::DriveMap map = saved;
+    ASSERT_TRUE(map.setImage(u'I', fs::HostPath(d + "/cd.iso")));
+    fs::setDriveMap(map);
+
+    QStringList targets{d + "/out"};
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tarvolin-copy-XXXXXX"));
+    if (elsewhere.isValid())
+        targets << elsewhere.path();
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QDir().mkpath(target));
+        fs::CopyTarget copy{fs::HostPath(target)};
+        for (const char* name : {"BIG.BIN", "EMPTY.TXT", "SMALL.TXT"})
+            EXPECT_TRUE(copy.copyIn(fs::DosPath(QStringLiteral("I:\\KIT\\") + name), name)) << name;
+        EXPECT_EQ(readBack(target + "/BIG.BIN"), big);
+        EXPECT_EQ(readBack(target + "/EMPTY.TXT"), "");
+        EXPECT_EQ(readBack(target + "/SMALL.TXT"), "small");
+        const auto reread = fs::openForReading(fs::DosPath("I:\\KIT\\SMALL.TXT"));
+        ASSERT_TRUE(reread);
+        EXPECT_EQ(reread->readAll(), "small");
+    }
+    fs::setDriveMap(saved);
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A copy that replaces a file and is killed on the way (here by the file-size limit, whose
+// signal ends a process) or fails (the same limit with the signal ignored, as a full disk
+// fails a write): the old file stays whole, and no hidden part of the new one is left for
+// good. A large file is written unnamed and leaves nothing at all; what a small one leaves
+// goes with the next copy into that directory.
+TEST(CopyTarget, AReplacementKilledOrFailedOnTheWayLeavesTheOldFileAndNoHiddenPart)
+{
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"a large file killed", 4 * 1024 * 1024, true},
+        {"a small file killed", 512 * 1024, true},
+        {"a large file failing", 4 * 1024 * 1024, false},
+        {"a small file failing", 512 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        writeFile(d + "/src.bin", QByteArray(c.size, 'n'));
+        writeFile(d + "/out/big.bin", "the old file");
+        const auto copyUnderALimit = [&] {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64 * 1024;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            fs::CopyTarget target(fs::HostPath(d + "/out"));
+            return target.copyIn(fs::DosPath(d + "/src.bin"), "BIG.BIN");
+        };
+        if (c.killed) {
+            EXPECT_EXIT(
+                {
+                    ::signal(SIGXFSZ, SIG_DFL);
+                    copyUnderALimit();
+                    std::_Exit(0);
+                },
+                testing::KilledBySignal(SIGXFSZ), "");
+        } else {
+            EXPECT_EXIT(
+                {
+                    ::signal(SIGXFSZ, SIG_IGN);
+                    std::_Exit(copyUnderALimit() ? 1 : 3);
+                },
+                testing::ExitedWithCode(3), "");
+        }
+        EXPECT_EQ(readBack(d + "/out/big.bin"), "the old file");
+        const QStringList left = everyEntry(d + "/out");
+        if (c.killed && c.size < 1024 * 1024) {
+            // The named way: its hidden file is there until the next copy.
+            ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+            EXPECT_TRUE(left[0].startsWith(".tarvolin-")) << left[0].toStdString();
+        } else {
+            EXPECT_EQ(left, QStringList{"big.bin"});
+        }
+        fs::CopyTarget next(fs::HostPath(d + "/out"));
+        EXPECT_EQ(everyEntry(d + "/out"), QStringList{"big.bin"});
+        EXPECT_TRUE(next.copyIn(fs::DosPath(d + "/src.bin"), "BIG.BIN"));
+        EXPECT_EQ(readBack(d + "/out/big.bin"), QByteArray(c.size, 'n'));
+        EXPECT_EQ(everyEntry(d + "/out"), QStringList{"big.bin"});
+    }
+}
+
+// Only what a copy that no longer runs left is removed: never the file of a process that still
+// runs, nor a name that merely looks like one.
+TEST(CopyTarget, TheNextCopyRemovesOnlyTheLeftoversOfCopiesThatNoLongerRun)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QString dead = QStringLiteral(".tarvolin-%1-7.tmp").arg(deadPid());
+    const QStringList kept{
+        QStringLiteral(".tarvolin-1-2.tmp"), // init runs for as long as the machine does
+        QStringLiteral(".tarvolin-%1-1.tmp").arg(::getpid()),
+        QStringLiteral(".tarvolin-%1.tmp").arg(deadPid()),
+        QStringLiteral(".tarvolin-+%1-1.tmp").arg(deadPid()),
+        QStringLiteral(".tarvolin-%1-1.tmp.keep").arg(deadPid()),
+        QStringLiteral("tarvolin-%1-1.tmp").arg(deadPid()),
+    };
+    writeFile(d + "/out/" + dead, "left by a killed copy");
+    for (const QString& name : kept)
+        writeFile(d + "/out/" + name, "keep");
+    writeFile(d + "/src", "x");
+    fs::CopyTarget target(fs::HostPath(d + "/out"));
+    EXPECT_TRUE(target.copyIn(fs::DosPath(d + "/src"), "x.txt"));
+    QStringList expected = kept;
+    expected << "x.txt";
+    expected.sort();
+    EXPECT_EQ(everyEntry(d + "/out"), expected);
 }
 
 TEST(DirectoryListing, PlainFilesAndSubdirectoriesWithoutCase)

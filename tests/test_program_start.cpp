@@ -302,7 +302,9 @@ TEST_F(ProgramStart, TheEditorGetsAReadOnlyUtf8CopyOfTheText)
     constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     EXPECT_FALSE(QFileInfo(copy).permissions() & anyWrite);
     EXPECT_FALSE(QFileInfo(QFileInfo(copy).absolutePath()).permissions() & anyWrite);
-    EXPECT_EQ(QDir(QFileInfo(copy).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"HELP.TXT"});
+    // Beside the copy only the run's record, which says whose the directory is.
+    EXPECT_EQ(QDir(QFileInfo(copy).absolutePath()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{".run", "HELP.TXT"}));
 
     // Asked again, the editor finds the file it may have open; a changed text replaces it.
     QFile::remove(record("editor"));

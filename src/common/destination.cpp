@@ -4,12 +4,13 @@
 #include "files/dos_path.h"
 #include "files/file_copy.h"
 
+#include <QFileInfo>
+
 namespace common {
 
 // The last seven are the Windows-1252 letters FC E4 F6 C4 D6 DC DF.
-const QString ValidNameChars = QStringLiteral(
-    "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`{}~."
-    "\u00FC\u00E4\u00F6\u00C4\u00D6\u00DC\u00DF");
+const QString ValidNameChars = QStringLiteral("!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ^_`{}~."
+                                              "\u00FC\u00E4\u00F6\u00C4\u00D6\u00DC\u00DF");
 
 namespace {
 
@@ -19,8 +20,7 @@ bool directoryQuerySucceeds(const QString& path)
 {
     for (qsizetype i = 0; i < path.size(); ++i) {
         const QChar c = path[i];
-        if (c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' ||
-            (c == u':' && i != 1))
+        if (c.unicode() < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || (c == u':' && i != 1))
             return false;
     }
     if (path.size() >= 2 && path[1] == u':')
@@ -58,7 +58,7 @@ std::optional<QString> CheckDestination(const QString& text)
         path.insert(2, u'\\');
     if (!files::setCurrentDrive(path[0]))
         return std::nullopt;
-    if (path.size() == 3)  // a drive root: the third character is now always a backslash
+    if (path.size() == 3) // a drive root: the third character is now always a backslash
         return path;
     if (path.contains(QStringLiteral("\\\\")))
         return std::nullopt;
@@ -74,26 +74,47 @@ std::optional<QString> CheckDestination(const QString& text)
     return path;
 }
 
-bool MakeDestination(const QString& path)
+Destination MakeDestination(const QString& path)
 {
     // Already there, a drive root, a missing parent: the outcome is read from the disk after.
     // A drive that is a CD image has no directory to make.
     const std::optional<files::HostPath> host = files::hostPath(files::DosPath(path));
     if (!host)
-        return false;
+        return Destination::NotMade;
     files::makeDirectory(*host);
-    return files::isDirectory(*host);
+    if (files::isDirectory(*host))
+        return Destination::Ready;
+    return QFileInfo::exists(host->path()) ? Destination::IsAFile : Destination::NotMade;
+}
+
+NextFile eachOf(std::vector<CopyFile> files)
+{
+    return [files = std::move(files), at = size_t(0)]() mutable -> std::optional<CopyFile> {
+        if (at >= files.size())
+            return std::nullopt;
+        return files[at++];
+    };
+}
+
+QStringList CopyFilesTo(const QString& path, const NextFile& next, const std::function<bool()>& between)
+{
+    QStringList failed;
+    files::CopyTarget target(files::hostPath(files::DosPath(path)).value_or(files::HostPath()));
+    for (bool first = true;; first = false) {
+        if (!first && between && !between())
+            break;
+        const std::optional<CopyFile> file = next();
+        if (!file)
+            break;
+        if (!target.copyIn(files::DosPath(file->source), file->name))
+            failed << file->name;
+    }
+    return failed;
 }
 
 QStringList CopyFilesTo(const QString& path, const std::vector<CopyFile>& files)
 {
-    QStringList failed;
-    files::CopyTarget target(files::hostPath(files::DosPath(path)).value_or(files::HostPath()));
-    for (const CopyFile& file : files) {
-        if (!target.copyIn(files::DosPath(file.source), file.name))
-            failed << file.name;
-    }
-    return failed;
+    return CopyFilesTo(path, eachOf(files), {});
 }
 
 } // namespace common

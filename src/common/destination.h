@@ -2,6 +2,7 @@
 // The destination path check and the copy loop shared by the two copy dialogs.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,12 +21,21 @@ struct CopyFile {
     QString name;
 };
 
-// Makes the directory the whole path names, one level only (its parent must exist). True when
-// the directory is there afterwards, made now or before.
-bool MakeDestination(const QString& path);
+// Makes the directory the whole path names, one level only (its parent must exist), and says
+// whether it is there afterwards (made now or before), or a file stands in its place, or it
+// could not be made.
+enum class Destination { Ready, IsAFile, NotMade };
+Destination MakeDestination(const QString& path);
 
-// Copies the files into the directory in the given order, replacing files of the same name.
+// The files of one copy in copy order, each given just before it is copied; nullopt after the
+// last.
+using NextFile = std::function<std::optional<CopyFile>()>;
+NextFile eachOf(std::vector<CopyFile> files);
+
+// Copies the files into the directory in the order given, replacing files of the same name.
+// `between` runs before every file but the first; the copy ends there when it answers false.
 // Returns the names of the files that could not be copied, in that order.
+QStringList CopyFilesTo(const QString& path, const NextFile& next, const std::function<bool()>& between);
 QStringList CopyFilesTo(const QString& path, const std::vector<CopyFile>& files);
 
 } // namespace common

@@ -54,7 +54,7 @@ QString driveRoot(QChar letter) { return QString(letter.toUpper()) + QStringLite
 // root on every other.
 QString currentDirectoryOf(QChar letter)
 {
-    const QString here = files::currentDirectory().text();
+    QString here = files::currentDirectory().text();
     if (here.size() >= 3 && here[0].toUpper() == letter.toUpper() && here[1] == u':' && here[2] == u'\\')
         return here;
     return driveRoot(letter);
@@ -225,10 +225,7 @@ void Form5::Drive1_Change()
         setDrive(m_dirPath[0]);
 }
 
-void Form5::Dir1_Change()
-{
-    ui.Text2->setText(m_dirPath);
-}
+void Form5::Dir1_Change() { ui.Text2->setText(m_dirPath); }
 
 void Form5::Command2_Click()
 {
@@ -239,7 +236,7 @@ void Form5::Command2_Click()
         std::vector<CopyFile> kit;
         for (const QString& name : kHexeditFiles)
             kit.push_back({CdRoot + kHexeditDir + name, name});
-        return kit;
+        return eachOf(std::move(kit));
     };
     dialog.closeAfterCopy = [this] { accept(); };
     CopyToDestination(dialog);

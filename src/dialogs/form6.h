@@ -27,12 +27,20 @@ public:
     // Upper-case InstallDir + UtilityDir, from the values as they are now.
     static QString defaultDestination();
 
+    // The message for a utility directory that cannot be listed.
+    static QString unreadableMessage(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void refreshFileList();
     void Copyfiles_Click();
-    // File1 from its last entry to its first, the selection climbing as it goes.
-    std::vector<common::CopyFile> takeFiles();
+    // File1 from its last entry to its first, the selection climbing one entry per file taken.
+    common::NextFile takeFiles();
 
     QString m_path;
     QString m_pattern = QStringLiteral("*.*");
+    bool m_listed = false; // the directory could be listed: File1 shows what it holds
+    bool m_told = false; // the user has been told that it could not
 };

@@ -4,11 +4,12 @@
 
 namespace files {
 
-std::optional<HostPath> CdSource::handOverWithDirectory(const QStringList& names) const
+std::optional<HostPath> CdSource::handOverWithDirectory(const QStringList& names,
+                                                        HandOverControl* control) const
 {
-    if (!names.isEmpty() && !handOver(names.mid(0, names.size() - 1)))
+    if (!names.isEmpty() && !handOver(names.mid(0, names.size() - 1), control))
         return std::nullopt;
-    return handOver(names);
+    return handOver(names, control);
 }
 
 void CdSource::sortByNameCaseless(std::vector<DirEntry>& entries)

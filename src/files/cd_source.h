@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,30 @@ struct DirEntry {
 struct CopySource {
     std::unique_ptr<QFile> file;
     unsigned permissions = 0666;
+    // The source's bytes in `file`: `length` bytes from `offset` (a file inside an image), or
+    // with a length of -1 the whole file, from its start to the end of its data.
+    qint64 offset = 0;
+    qint64 length = -1;
+};
+
+// What a hand-over may be told and what it tells back: a copy out of an image can be stopped
+// from another thread, and says why it failed.
+struct HandOverControl {
+    enum class Failure {
+        None,
+        Missing, // nothing readable there
+        NoRoom, // the copy would not fit the temporary directory's free space
+        NotWritten, // the copy could not be written (a full disk, a file-size limit)
+        Stopped, // *stop was set
+    };
+    const std::atomic<bool>* stop = nullptr;
+    Failure failure = Failure::None;
+    qint64 needed = 0; // NoRoom: what the copy needs ...
+    qint64 available = 0; // ... and what is free where it would go
+    QString where; // NoRoom, NotWritten: the temporary directory
+    QString error; // NotWritten: what the system said
+
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 class CdSource {
@@ -60,7 +85,9 @@ public:
                                            ReadFailure* failure) const = 0;
 
     // The plain files and directories of a directory (no hidden entries, no pipes, devices or
-    // sockets), sorted by name without case. Nullopt when it is no readable directory.
+    // sockets), sorted by name without case; a file that is there but cannot be read (a link
+    // out of the CD, a damaged record of an image) is listed as a file. Nullopt when it is no
+    // readable directory.
     virtual std::optional<std::vector<DirEntry>> list(const QStringList& names) const = 0;
 
     // When the file last changed, as far as the source can tell: in a tree the file's own time,
@@ -70,8 +97,11 @@ public:
 
     // A host path that another program (the editor, wine) can open for the file or directory:
     // in a tree the entry itself; in an image a read-only private copy (a directory with
-    // everything below it). Nullopt when there is nothing readable there.
-    virtual std::optional<HostPath> handOver(const QStringList& names) const = 0;
+    // everything below it, no directory of it writable). Nullopt when there is nothing
+    // readable there, or when the copy does not fit or could not be written whole: a copy
+    // that failed is never handed out. `control`, where given, is told why.
+    virtual std::optional<HostPath> handOver(const QStringList& names,
+                                             HandOverControl* control = nullptr) const = 0;
 
     // The file as a regular file of the host opened for reading, for the copier, which copies
     // from one descriptor to another; no file when it cannot be.
@@ -83,7 +113,8 @@ public:
 
     // For a program: its whole directory handed over, then the file itself, so that it finds
     // the files beside it.
-    std::optional<HostPath> handOverWithDirectory(const QStringList& names) const;
+    std::optional<HostPath> handOverWithDirectory(const QStringList& names,
+                                                  HandOverControl* control = nullptr) const;
 
 protected:
     static void sortByNameCaseless(std::vector<DirEntry>& entries);

@@ -229,10 +229,13 @@ QDateTime DirectoryTree::lastModified(const QStringList& names) const
     return QFileInfo(at(names).path()).lastModified();
 }
 
-std::optional<HostPath> DirectoryTree::handOver(const QStringList& names) const
+std::optional<HostPath> DirectoryTree::handOver(const QStringList& names, HandOverControl* control) const
 {
-    if (kind(names) == EntryKind::Missing)
+    if (kind(names) == EntryKind::Missing) {
+        if (control)
+            control->failure = HandOverControl::Failure::Missing;
         return std::nullopt;
+    }
     return at(names);
 }
 

@@ -24,7 +24,7 @@ public:
                                    ReadFailure* failure) const override;
     std::optional<std::vector<DirEntry>> list(const QStringList& names) const override;
     QDateTime lastModified(const QStringList& names) const override;
-    std::optional<HostPath> handOver(const QStringList& names) const override;
+    std::optional<HostPath> handOver(const QStringList& names, HandOverControl* control) const override;
     CopySource openForCopy(const QStringList& names) const override;
     std::optional<HostPath> hostPath(const QStringList& names) const override;
 

@@ -37,10 +37,13 @@ public:
     }
     std::optional<std::vector<DirEntry>> list() const { return m_source->list(m_inSource); }
     QDateTime lastModified() const { return m_source->lastModified(m_inSource); }
-    std::optional<HostPath> handOver() const { return m_source->handOver(m_inSource); }
-    std::optional<HostPath> handOverWithDirectory() const
+    std::optional<HostPath> handOver(HandOverControl* control = nullptr) const
     {
-        return m_source->handOverWithDirectory(m_inSource);
+        return m_source->handOver(m_inSource, control);
+    }
+    std::optional<HostPath> handOverWithDirectory(HandOverControl* control = nullptr) const
+    {
+        return m_source->handOverWithDirectory(m_inSource, control);
     }
     CopySource openForCopy() const { return m_source->openForCopy(m_inSource); }
 

@@ -30,16 +30,20 @@ std::optional<std::vector<DirEntry>> listDirectory(const DosPath& path)
     return at ? at->list() : std::nullopt;
 }
 
-std::optional<HostPath> handOver(const DosPath& path)
+std::optional<HostPath> handOver(const DosPath& path, HandOverControl* control)
 {
     const std::optional<Location> at = locate(path);
-    return at ? at->handOver() : std::nullopt;
+    if (!at && control)
+        control->failure = HandOverControl::Failure::Missing;
+    return at ? at->handOver(control) : std::nullopt;
 }
 
-std::optional<HostPath> handOverWithDirectory(const DosPath& path)
+std::optional<HostPath> handOverWithDirectory(const DosPath& path, HandOverControl* control)
 {
     const std::optional<Location> at = locate(path);
-    return at ? at->handOverWithDirectory() : std::nullopt;
+    if (!at && control)
+        control->failure = HandOverControl::Failure::Missing;
+    return at ? at->handOverWithDirectory(control) : std::nullopt;
 }
 
 } // namespace files

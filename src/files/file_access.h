@@ -28,11 +28,12 @@ std::optional<std::vector<DirEntry>> listDirectory(const DosPath& path);
 
 // A host path that other programs (the editor, wine) can open for the file or directory: on
 // a directory drive the entry itself, on an image drive a read-only copy in a private
-// temporary directory removed when the program ends (asking twice gives the same copy).
-std::optional<HostPath> handOver(const DosPath& path);
+// temporary directory (private_directory.h), asking twice gives the same copy. A copy that
+// does not fit or could not be written whole is not handed out; `control` says why.
+std::optional<HostPath> handOver(const DosPath& path, HandOverControl* control = nullptr);
 
 // For a program: its whole directory handed over, and the path of the file's own copy in it,
 // so that it finds the files beside it.
-std::optional<HostPath> handOverWithDirectory(const DosPath& path);
+std::optional<HostPath> handOverWithDirectory(const DosPath& path, HandOverControl* control = nullptr);
 
 } // namespace files

@@ -1,12 +1,15 @@
 #include "files/image_source.h"
 
 #include "files/iso_image.h"
+#include "files/private_directory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
+#include <algorithm>
+#include <limits>
+#include <mutex>
 #include <set>
 
 namespace files {
@@ -35,77 +38,176 @@ private:
     IsoImage::Entry m_entry;
 };
 
-// The private directory for copies handed to other programs, removed at exit.
-QString copiesRoot()
+// The private directory for copies handed to other programs (private_directory.h).
+PrivateDirectory& copies()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarvolin-cd-XXXXXX"));
-        if (!dir->isValid()) {
-            dir.reset();
-            return {};
-        }
-        QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    return dir->path();
+    static PrivateDirectory dir(QStringLiteral("tarvolin-cd"));
+    return dir;
 }
 
-// Everything one directory copy may write: loops and shared extents in a damaged image could
-// otherwise make it copy without end.
-struct CopyBudget {
+using Failure = HandOverControl::Failure;
+
+constexpr QFile::Permissions kReadOnlyFile = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kReadOnlyDir =
+    kReadOnlyFile | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions kWritableDir = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+void fail(HandOverControl* control, Failure failure, const QString& error = {})
+{
+    if (control && control->failure == Failure::None) {
+        control->failure = failure;
+        control->error = error;
+    }
+}
+
+// What one hand-over writes, the parts already copied left out: the directories, parents
+// first, and the files. Loops and shared extents in a damaged image could otherwise make it
+// copy without end, so a directory's copy is held to the image's size and 100,000 entries.
+struct Plan {
+    struct File {
+        IsoImage::Entry entry;
+        QString target;
+    };
+    std::vector<QString> dirs;
+    std::vector<File> files;
     qint64 bytes;
     int entries = 100000;
     std::set<quint32> dirsSeen;
 };
 
-bool copyFile(const IsoImage& image, const IsoImage::Entry& file, const QString& target, CopyBudget* budget)
+void planFile(const IsoImage::Entry& file, const QString& target, Plan& plan)
 {
-    if (QFile::exists(target))
-        return true;
-    if (budget) {
-        if (--budget->entries < 0 || budget->bytes < file.size)
-            return false;
-        budget->bytes -= file.size;
-    }
-    const QString part = target + QStringLiteral(".part");
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
-    qint64 at = 0;
-    bool ok = true;
-    while (ok && at < file.size) {
-        const qint64 got = image.read(file, at, chunk.data(), chunk.size());
-        ok = got > 0 && out.write(chunk.constData(), got) == got;
-        at += got;
-    }
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError &&
-         QFile::setPermissions(part, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther) &&
-         QFile::rename(part, target);
-    if (!ok)
-        QFile::remove(part);
-    return ok;
+    if (QFileInfo::exists(target) || --plan.entries < 0 || plan.bytes < file.size)
+        return;
+    plan.bytes -= file.size;
+    plan.files.push_back({file, target});
 }
 
-bool copyDirectory(const IsoImage& image, const IsoImage::Entry& dir, const QString& target,
-                   CopyBudget& budget, int depth)
+void planDirectory(const IsoImage& image, const IsoImage::Entry& dir, const QString& target, Plan& plan,
+                   int depth)
 {
-    if (depth > 64 || !budget.dirsSeen.insert(dir.lsn).second || --budget.entries < 0)
-        return false;
+    if (depth > 64 || !plan.dirsSeen.insert(dir.lsn).second || --plan.entries < 0)
+        return;
     const auto entries = image.list(dir);
-    if (!entries || !QDir().mkpath(target))
-        return false;
-    bool ok = true;
+    if (!entries)
+        return;
+    plan.dirs.push_back(target);
+    // A damaged entry is a missing file; the rest of the directory is still handed out.
     for (const IsoImage::Entry& e : *entries) {
         const QString to = target + u'/' + e.name;
-        // A damaged entry is a missing file; the rest of the directory is still handed out.
         if (e.isDir)
-            ok = copyDirectory(image, e, to, budget, depth + 1) && ok;
+            planDirectory(image, e, to, plan, depth + 1);
         else
-            ok = copyFile(image, e, to, &budget) && ok;
+            planFile(e, to, plan);
     }
-    return ok;
+}
+
+// What the plan takes of the disk: each file and each new directory in whole blocks.
+qint64 spaceNeeded(const Plan& plan, qint64 block)
+{
+    block = std::max<qint64>(block, 512);
+    qint64 needed = 0;
+    for (const QString& dir : plan.dirs)
+        if (!QFileInfo::exists(dir))
+            needed += block;
+    for (const Plan::File& f : plan.files)
+        needed += (f.entry.size + block - 1) / block * block;
+    return needed;
+}
+
+// The directories a hand-over writes in are writable only while it writes, and what it made
+// goes again when it fails, so a failed copy leaves the disk as it was.
+class Writing {
+public:
+    ~Writing()
+    {
+        for (const QString& dir : m_writable)
+            QFile::setPermissions(dir, kReadOnlyDir);
+    }
+    void failed()
+    {
+        for (auto f = m_files.rbegin(); f != m_files.rend(); ++f)
+            QFile::remove(*f);
+        for (auto d = m_made.rbegin(); d != m_made.rend(); ++d)
+            QDir().rmdir(*d);
+    }
+    bool enter(const QString& dir)
+    {
+        const QFileInfo info(dir);
+        if (info.isDir() && !info.isSymLink()) {
+            if (!m_writable.contains(dir) && QFile::setPermissions(dir, kWritableDir))
+                m_writable.push_back(dir);
+            return true;
+        }
+        if (!QDir().mkdir(dir))
+            return false;
+        m_made.push_back(dir);
+        m_writable.push_back(dir);
+        return QFile::setPermissions(dir, kWritableDir);
+    }
+    void wrote(const QString& file) { m_files.push_back(file); }
+
+private:
+    QStringList m_writable, m_made, m_files;
+};
+
+// A short write says nothing of why; the next one does.
+bool writeAll(QFile& out, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 n = out.write(data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The file copied whole under its own name, or nothing under it.
+Failure copyFile(const IsoImage& image, const IsoImage::Entry& file, const QString& target,
+                 HandOverControl* control, Writing& writing)
+{
+    const QString part = target + QStringLiteral(".part");
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fail(control, Failure::NotWritten, out.errorString());
+        return Failure::NotWritten;
+    }
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    qint64 at = 0;
+    Failure failure = Failure::None;
+    while (failure == Failure::None && at < file.size) {
+        if (control && control->stopped()) {
+            failure = Failure::Stopped;
+            break;
+        }
+        const qint64 got = image.read(file, at, chunk.data(), chunk.size());
+        if (got <= 0)
+            failure = Failure::Missing;
+        else if (!writeAll(out, chunk.constData(), got))
+            failure = Failure::NotWritten;
+        at += got;
+    }
+    if (!out.flush() && failure == Failure::None)
+        failure = Failure::NotWritten;
+    QString error = out.errorString(); // before close(), which forgets it
+    out.close();
+    if (failure == Failure::None && out.error() != QFileDevice::NoError) {
+        failure = Failure::NotWritten;
+        error = out.errorString();
+    }
+    if (failure == Failure::None &&
+        !(QFile::setPermissions(part, kReadOnlyFile) && QFile::rename(part, target)))
+        failure = Failure::NotWritten;
+    if (failure != Failure::None) {
+        QFile::remove(part);
+        if (failure != Failure::Missing)
+            fail(control, failure, error);
+        return failure;
+    }
+    writing.wrote(target);
+    return Failure::None;
 }
 
 // The entries along a path of names below the root, the root first; nullopt when one of them
@@ -220,6 +322,9 @@ std::optional<std::vector<DirEntry>> ImageSource::list(const QStringList& names)
     out.reserve(entries->size());
     for (const IsoImage::Entry& entry : *entries)
         out.push_back(DirEntry{entry.name, entry.isDir, entry.size});
+    // Shown as files that cannot be read, as a link out of a tree is.
+    for (const QString& name : m_image->damagedFiles(*e))
+        out.push_back(DirEntry{name, false, 0});
     sortByNameCaseless(out);
     return out;
 }
@@ -230,7 +335,7 @@ std::optional<std::vector<DirEntry>> ImageSource::list(const QStringList& names)
 // layout.
 QString ImageSource::privateCopyPath(const std::vector<IsoImage::Entry>& along) const
 {
-    const QString root = copiesRoot();
+    const QString root = copies().path();
     if (root.isEmpty())
         return {};
     static std::atomic<int> images{0};
@@ -247,21 +352,72 @@ QString ImageSource::privateCopyPath(const std::vector<IsoImage::Entry>& along) 
     return path;
 }
 
-std::optional<HostPath> ImageSource::handOver(const QStringList& names) const
+std::optional<HostPath> ImageSource::handOver(const QStringList& names, HandOverControl* control) const
 {
     const auto along = entriesAlong(*m_image, names);
-    if (!along)
+    if (!along) {
+        fail(control, Failure::Missing);
         return std::nullopt;
-    const IsoImage::Entry* e = &along->back();
+    }
+    const IsoImage::Entry& e = along->back();
     const QString target = privateCopyPath(*along);
-    if (target.isEmpty() || !QDir().mkpath(target.section(u'/', 0, -2)))
+    if (control)
+        control->where = QDir::tempPath();
+    if (target.isEmpty()) {
+        fail(control, Failure::NotWritten, QStringLiteral("the private directory could not be made"));
         return std::nullopt;
-    if (e->isDir) {
-        CopyBudget budget{m_image->imageSize()};
-        copyDirectory(*m_image, *e, target, budget, 0);
-        if (!QFile::exists(target))
+    }
+    const QString root = copies().path();
+
+    // One hand-over at a time: each makes writable only what it writes in, for as long as it does.
+    static std::mutex writingOne;
+    const std::lock_guard lock(writingOne);
+    Plan plan{.bytes = e.isDir ? m_image->imageSize() : std::numeric_limits<qint64>::max()};
+    if (e.isDir)
+        planDirectory(*m_image, e, target, plan, 0);
+    else
+        planFile(e, target, plan);
+
+    // The parents of the copy, below the private directory itself.
+    QStringList parents;
+    for (QString dir = target.section(u'/', 0, -2); dir.size() > root.size(); dir = dir.section(u'/', 0, -2))
+        parents.prepend(dir);
+    qint64 available = 0, block = 0;
+    if ((!plan.files.empty() || !plan.dirs.empty()) && freeSpace(root, &available, &block)) {
+        qint64 needed = spaceNeeded(plan, block);
+        for (const QString& dir : parents)
+            if (!QFileInfo::exists(dir))
+                needed += std::max<qint64>(block, 512);
+        if (needed > available) {
+            if (control) {
+                control->needed = needed;
+                control->available = std::max<qint64>(available, 0);
+            }
+            fail(control, Failure::NoRoom);
             return std::nullopt;
-    } else if (!copyFile(*m_image, *e, target, nullptr)) {
+        }
+    }
+
+    Writing writing;
+    bool ok = true;
+    for (const QString& dir : parents)
+        ok = ok && writing.enter(dir);
+    for (const QString& dir : plan.dirs)
+        ok = ok && writing.enter(dir);
+    if (!ok)
+        fail(control, Failure::NotWritten, QStringLiteral("a directory could not be made"));
+    for (const Plan::File& f : plan.files) {
+        if (!ok)
+            break;
+        const Failure failure = copyFile(*m_image, f.entry, f.target, control, writing);
+        ok = failure == Failure::None || failure == Failure::Missing;
+    }
+    if (ok && !QFileInfo::exists(target)) {
+        fail(control, Failure::Missing);
+        ok = false;
+    }
+    if (!ok) {
+        writing.failed();
         return std::nullopt;
     }
     return HostPath(target);
@@ -269,13 +425,19 @@ std::optional<HostPath> ImageSource::handOver(const QStringList& names) const
 
 CopySource ImageSource::openForCopy(const QStringList& names) const
 {
-    // The private copy is a regular file the kernel can copy from like any other; its read-only
-    // mode is ours, the entry's own is what Rock Ridge recorded, if anything.
+    // Read straight from the image by extent: no private copy first, and one lookup per file.
+    // The entry's mode is what Rock Ridge recorded, if anything.
     const std::optional<IsoImage::Entry> entry = entryAt(*m_image, names);
-    const std::optional<HostPath> copy = entry ? handOver(names) : std::nullopt;
-    if (!copy)
+    if (!entry || entry->isDir)
         return {};
-    return {openRegularFile(*copy), entry->mode ? entry->mode & 0666 : 0666};
+    CopySource source;
+    source.file = m_image->shareFile();
+    if (!source.file)
+        return {};
+    source.permissions = entry->mode ? entry->mode & 0666 : 0666;
+    source.offset = IsoImage::dataOffset(*entry);
+    source.length = entry->size;
+    return source;
 }
 
 } // namespace files

@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <set>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace files {
 
 namespace {
@@ -52,7 +57,7 @@ std::shared_ptr<IsoImage> IsoImage::open(const HostPath& file, QString* why)
     if (!image->m_file)
         return fail("cannot be read");
     image->m_imageSize = image->m_file->size();
-    if (image->m_imageSize < 17 * ISO_BLOCKSIZE)
+    if (image->m_imageSize < qint64(17) * ISO_BLOCKSIZE)
         return fail("is no ISO 9660 image");
 #ifdef Q_OS_LINUX
     // libiso9660 opens by name; through the descriptor it reads the very file checked above.
@@ -168,6 +173,7 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
     const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
     std::vector<Entry> entries;
     std::set<QString> shown;
+    std::set<QString> damaged;
     bool afterPart = false; // the record before was a part of a file of several extents
     for (qint64 at = 0; at < bytes;) {
         const qint64 inBlock = at % ISO_BLOCKSIZE;
@@ -198,7 +204,7 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
                 continue;
             name.resize(nameLength / 2);
             for (unsigned i = 0; i < nameLength / 2; ++i)
-                name[i] = QChar(char16_t((rawName[2 * i] << 8) | rawName[2 * i + 1]));
+                name[i] = QChar(char16_t((rawName[size_t(2) * i] << 8) | rawName[size_t(2) * i + 1]));
         } else {
             // System-use entries follow the name and its padding byte; CD-XA discs put 14 bytes
             // of their own first, marked "XA" at their seventh byte.
@@ -217,8 +223,14 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
         const bool isDir = (flags & 0x02) != 0;
         const quint32 lsn = qFromLittleEndian<quint32>(record + 2);
         const quint32 size = qFromLittleEndian<quint32>(record + 10);
-        if (!isSingleName(name) || !inImage(lsn, size) || (isDir && size > kMaxDirectoryBytes) ||
-            !shown.insert(name).second)
+        if (!isSingleName(name))
+            continue;
+        if (!inImage(lsn, size) || (isDir && size > kMaxDirectoryBytes)) {
+            if (!isDir)
+                damaged.insert(name);
+            continue;
+        }
+        if (!shown.insert(name).second)
             continue;
         entries.push_back(Entry{name, isDir, lsn, size, mode});
     }
@@ -226,6 +238,9 @@ const IsoImage::Directory& IsoImage::directory(const Entry& dir) const
     for (const Entry& e : entries)
         made.names.add(e.name);
     made.entries = std::make_shared<const std::vector<Entry>>(std::move(entries));
+    for (const QString& name : damaged)
+        if (!shown.count(name))
+            made.damaged.append(name);
     return made;
 }
 
@@ -242,6 +257,14 @@ std::optional<IsoImage::Entry> IsoImage::find(const Entry& dir, const QString& n
     const auto it = std::lower_bound(d.entries->begin(), d.entries->end(), *found,
                                      [](const Entry& e, const QString& n) { return e.name < n; });
     return *it;
+}
+
+QStringList IsoImage::damagedFiles(const Entry& dir) const
+{
+    if (!dir.isDir || !inImage(dir.lsn, dir.size) || dir.size > kMaxDirectoryBytes)
+        return {};
+    std::lock_guard lock(m_mutex);
+    return directory(dir).damaged;
 }
 
 qint64 IsoImage::read(const Entry& file, qint64 offset, char* data, qint64 len) const
@@ -263,5 +286,24 @@ qint64 IsoImage::read(const Entry& file, qint64 offset, char* data, qint64 len) 
     }
     return have;
 }
+
+std::unique_ptr<QFile> IsoImage::shareFile() const
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::fcntl(m_file->handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+#else
+    return nullptr;
+#endif
+}
+
+qint64 IsoImage::dataOffset(const Entry& file) { return qint64(file.lsn) * ISO_BLOCKSIZE; }
 
 } // namespace files

@@ -48,11 +48,22 @@ public:
     using Listing = std::shared_ptr<const std::vector<Entry>>;
     Listing list(const Entry& dir) const;
 
+    // The names of dir's files whose records are damaged (the data outside the image): they
+    // are in no listing and nothing finds them, but a list of what a directory holds shows
+    // them, so that a file that cannot be read is not silently left out.
+    QStringList damagedFiles(const Entry& dir) const;
+
     // The entry of dir that a DOS name stands for (dos_name.h).
     std::optional<Entry> find(const Entry& dir, const QString& name) const;
 
     // Up to len bytes of a file from offset; -1 when the file cannot be read.
     qint64 read(const Entry& file, qint64 offset, char* data, qint64 len) const;
+
+    // The image file opened once more for a copier that reads a file's bytes itself, at its
+    // own offsets (the same open file, never another one under the name); null when it cannot
+    // be. The file's bytes are file.size bytes from dataOffset(file).
+    std::unique_ptr<QFile> shareFile() const;
+    static qint64 dataOffset(const Entry& file);
 
     // Largest directory extent read; a CD directory of thousands of entries needs well under 1 MB.
     static constexpr quint32 kMaxDirectoryBytes = 16u * 1024 * 1024;
@@ -78,6 +89,7 @@ private:
     struct Directory {
         Listing entries;
         DosNameIndex names;
+        QStringList damaged;
     };
     const Directory& directory(const Entry& dir) const; // the caller holds the lock
     mutable std::map<quint32, Directory> m_directories; // by extent

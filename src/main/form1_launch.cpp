@@ -23,6 +23,14 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The editor gets the focus in a normal window.
 constexpr int kNormalFocus = 1;
 
+// A start that failed for a reason the user can do something about (no room for the copy a
+// program needs) says so before the item's own failure message.
+void sayWhyNotStarted()
+{
+    if (const QString why = platform::programs().lastRefusal(); !why.isEmpty())
+        MsgBox(why);
+}
+
 } // namespace
 
 void Form1::connectLaunches()
@@ -39,9 +47,12 @@ void Form1::openHelpText(const QString& name, const QString& failure)
     const auto failed = [failure] { MsgBox(failure); };
     const QString path = CdRoot + name;
     // Opened and closed at once: this only proves the file can be read, on disk or in an image.
-    if (!files::openForReading(files::DosPath(path)) ||
-        !platform::programs().start(QStringLiteral("notepad ") + path, kNormalFocus, this, failed))
+    if (!files::openForReading(files::DosPath(path))) {
         failed();
+    } else if (!platform::programs().start(QStringLiteral("notepad ") + path, kNormalFocus, this, failed)) {
+        sayWhyNotStarted();
+        failed();
+    }
 }
 
 void Form1::troubleshoting_Click()
@@ -71,8 +82,10 @@ void Form1::vfw11e_Click()
     const QString setup = CdRoot + kVfwSetup;
     // Never silent: the user asked for the installer and must learn where it was looked for.
     const auto failed = [setup] { MsgBox(QStringLiteral("Cannot start the Video For Windows installer") + kCrLf + setup); };
-    if (!platform::programs().start(setup, -1, this, failed))
+    if (!platform::programs().start(setup, -1, this, failed)) {
+        sayWhyNotStarted();
         failed();
+    }
 }
 
 void Form1::view_cat_Click()
@@ -94,6 +107,8 @@ void Form1::view_cat_Click()
     // A failure reported later finds the pointer set back already.
     const bool started = platform::programs().start(CdRoot + kCatalogProgram, -1, this, failed);
     platform::pointers().setScreen(Pointer::Default);
-    if (!started)
+    if (!started) {
+        sayWhyNotStarted();
         failed();
+    }
 }

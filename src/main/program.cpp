@@ -1,18 +1,23 @@
 #include "main/program.h"
 
-#include "ui/application_setup.h"
+#include "files/private_directory.h"
 #include "main/form1.h"
 #include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
 #include "platform/stall_probe.h"
+#include "ui/application_setup.h"
 #include "ui/program_style.h"
 
 #include <QApplication>
+
+#include <thread>
 
 int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown)
 {
     // From the first line: a signal during start-up ends the run once its event loop runs.
     platform::EndingSignals endingSignals;
+    // What earlier runs had to leave for programs that still ran goes once they have ended.
+    std::jthread leftovers([] { files::removeLeftPrivateDirectories(); });
     // Loaded beside the connection to the display; the first window needs it. So is a SQLite
     // catalogue's start-up list.
     platform::FontWarmUp fonts;

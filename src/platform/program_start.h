@@ -16,6 +16,9 @@ public:
     // failedLater from the event loop, unless `context` is gone by then.
     virtual bool start(const QString& commandLine, int windowState = -1, QObject* context = nullptr,
                        std::function<void()> failedLater = {}) = 0;
+    // Why the last start that returned false failed, where the user should learn more than
+    // that it did (the copy it needed does not fit the temporary directory); "" otherwise.
+    virtual QString lastRefusal() const { return {}; }
 };
 
 ProgramStarter& programs();

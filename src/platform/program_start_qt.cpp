@@ -1,10 +1,15 @@
 #include "platform/program_start_qt.h"
 
+#include "platform/pointer.h"
+
 #include "files/dos_path.h"
+#include "files/private_directory.h"
+#include "files/text_file.h"
 #include "files/windows_1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,12 +20,17 @@
 #include <QStringList>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <qpa/qplatformnativeinterface.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace platform {
 
@@ -33,7 +43,42 @@ struct Launch {
     // The editor: watched, since its exit status says whether the file opened, and started
     // with the desktop's start-up notification.
     bool editor = false;
+    // The private copy the program was handed, if any: it stays while the program runs.
+    files::HostPath handed;
 };
+
+// Sizes in a message: what is needed rounded up, what is free rounded down, so that the two
+// never read the same.
+QString sizeText(qint64 bytes, bool up)
+{
+    constexpr qint64 kKb = 1024, kMb = kKb * 1024, kGb = kMb * 1024;
+    const auto tenths = [&](qint64 unit) {
+        const qint64 t = up ? (bytes * 10 + unit - 1) / unit : bytes * 10 / unit;
+        return QString::number(t / 10) + u'.' + QString::number(t % 10);
+    };
+    if (bytes < kMb)
+        return QString::number(up ? (bytes + kKb - 1) / kKb : bytes / kKb) + QStringLiteral(" KB");
+    if (bytes < kGb)
+        return tenths(kMb) + QStringLiteral(" MB");
+    return tenths(kGb) + QStringLiteral(" GB");
+}
+
+// What to tell the user when the copy that a start needs failed; `what` says what could not
+// be done ("D:\catalog.exe cannot be started"), `copy` what needed copying.
+QString copyFailure(const files::HandOverControl& c, const QString& what, const QString& copy)
+{
+    using Failure = files::HandOverControl::Failure;
+    switch (c.failure) {
+    case Failure::NoRoom:
+        return QStringLiteral("%1: %2 needs %3, but the temporary directory %4 has %5 free.")
+            .arg(what, copy, sizeText(c.needed, true), QDir::toNativeSeparators(c.where),
+                 sizeText(c.available, false));
+    case Failure::NotWritten:
+        return QStringLiteral("%1: %2 could not be written to the temporary directory %3 (%4).")
+            .arg(what, copy, QDir::toNativeSeparators(c.where), c.error);
+    default: return {};
+    }
+}
 
 // A path of the command line as an existing file, on disk or inside a CD image.
 std::optional<files::Location> existingFile(const QString& path)
@@ -67,36 +112,43 @@ QString skipBlanks(const QString& s)
 // ---- help texts for today's editors
 
 // Help texts reach the editor as UTF-8 copies: an editor reads Windows-1252 as something else,
-// or asks. The copies lie in a private directory, read-only like it, removed at exit.
+// or asks. The copies lie in a private directory (files/private_directory.h), read-only like
+// it, and are held to the text loader's limit, as a text shown in the window is.
 class TextCopies {
 public:
-    ~TextCopies()
-    {
-        if (m_dir)
-            QFile::setPermissions(m_dir->path(), kWritable);  // so that it can be removed
-    }
-
     // The copy of the text file (on disk or in an image), or "" when it cannot be read or
-    // written. A copy that holds the same text already is handed out again, so an editor that
-    // has it open finds the file it knows.
-    QString utf8Copy(const files::Location& source)
+    // written; *control says why. A copy that holds the same text already is handed out
+    // again, so an editor that has it open finds the file it knows.
+    QString utf8Copy(const files::Location& source, files::HandOverControl* control, bool* tooLarge)
     {
-        if (!m_dir) {
-            m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tarvolin-text-XXXXXX"));
-            if (!m_dir->isValid()) {
-                m_dir.reset();
-                return {};
-            }
+        using Failure = files::HandOverControl::Failure;
+        const std::lock_guard lock(m_mutex);
+        control->where = QDir::tempPath();
+        const QString dir = m_dir.path();
+        if (dir.isEmpty()) {
+            control->failure = Failure::NotWritten;
+            control->error = QStringLiteral("the private directory could not be made");
+            return {};
         }
         std::unique_ptr<QIODevice> in = source.open();
-        if (!in)
+        if (!in) {
+            control->failure = Failure::Missing;
             return {};
-        const QString dir = m_dir->path();
+        }
+        // Each byte is one character, and at least one byte of UTF-8.
+        qint64 available = 0, block = 0;
+        const qint64 needed = in->size() + 4096;
+        if (files::freeSpace(dir, &available, &block) && needed > available) {
+            control->failure = Failure::NoRoom;
+            control->needed = needed;
+            control->available = std::max<qint64>(available, 0);
+            return {};
+        }
         const QString target = dir + u'/' + fileName(source);
         const QString part = target + QStringLiteral(".part");
         QFile::setPermissions(dir, kWritable);
         QFile::remove(part);
-        bool ok = convert(*in, part);
+        bool ok = convert(*in, part, control, tooLarge);
         if (ok && sameContents(part, target))
             QFile::remove(part);
         else if (ok)
@@ -110,26 +162,55 @@ public:
 
 private:
     static constexpr QFile::Permissions kWritable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    static constexpr qint64 kChunk = 1024 * 1024;
+    static constexpr qint64 kChunk = qint64(1) << 20;
 
-    // Windows-1252 is one byte a character, so the text converts chunk by chunk.
-    static bool convert(QIODevice& in, const QString& to)
+    // Windows-1252 is one byte a character, so the text converts chunk by chunk; a file that
+    // holds more than it said (a growing one) is still held to the limit.
+    static bool convert(QIODevice& in, const QString& to, files::HandOverControl* control, bool* tooLarge)
     {
         QFile out(to);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            control->failure = files::HandOverControl::Failure::NotWritten;
+            control->error = out.errorString();
             return false;
+        }
         QByteArray chunk(kChunk, Qt::Uninitialized);
-        for (;;) {
-            const qint64 n = in.read(chunk.data(), kChunk);
-            if (n < 0)
+        qint64 total = 0;
+        bool whole = true;
+        while (whole) {
+            if (control->stopped()) {
+                control->failure = files::HandOverControl::Failure::Stopped;
                 return false;
+            }
+            const qint64 n = in.read(chunk.data(), kChunk);
+            if (n < 0) {
+                control->failure = files::HandOverControl::Failure::Missing;
+                return false;
+            }
             if (n == 0)
                 break;
-            const QByteArray utf8 = files::decodeWindows1252(QByteArray::fromRawData(chunk.constData(), n)).toUtf8();
-            if (out.write(utf8) != utf8.size())
+            total += n;
+            if (total > files::kMaxTextFileBytes) {
+                *tooLarge = true;
                 return false;
+            }
+            const QByteArray utf8 =
+                files::decodeWindows1252(QByteArray::fromRawData(chunk.constData(), n)).toUtf8();
+            // A short write says nothing of why; the next one does.
+            qint64 at = 0;
+            while (at < utf8.size()) {
+                const qint64 wrote = out.write(utf8.constData() + at, utf8.size() - at);
+                if (wrote <= 0)
+                    break;
+                at += wrote;
+            }
+            whole = at == utf8.size();
         }
-        return out.flush() && out.error() == QFileDevice::NoError;
+        if (whole && out.flush() && out.error() == QFileDevice::NoError)
+            return true;
+        control->failure = files::HandOverControl::Failure::NotWritten;
+        control->error = out.errorString();
+        return false;
     }
 
     static bool sameContents(const QString& a, const QString& b)
@@ -145,7 +226,8 @@ private:
         return true;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::mutex m_mutex;
+    files::PrivateDirectory m_dir{QStringLiteral("tarvolin-text")};
 };
 
 TextCopies& textCopies()
@@ -250,28 +332,56 @@ bool wineRuns(const QString& wine, const files::Location& program, bool com)
 
 #endif
 
-std::optional<Launch> editor(const QString& document)
+// What a command line comes to: the launch, or nothing, and then perhaps why.
+struct Resolved {
+    std::optional<Launch> launch;
+    QString why; // more than that the start failed, where there is more to say
+};
+
+// The DOS path of the directory a path lies in, as the command line wrote it.
+QString directoryOf(const QString& path)
 {
-    const std::optional<files::Location> found = existingFile(unquoted(document));
+    const qsizetype cut = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return cut < 0 ? QStringLiteral(".") : path.left(cut + 1);
+}
+
+Resolved editor(const QString& document, const std::atomic<bool>& stop)
+{
+    const QString path = unquoted(document);
+    const std::optional<files::Location> found = existingFile(path);
     if (!found)
-        return std::nullopt;
+        return {};
+    files::HandOverControl control{.stop = &stop};
+    const QString what = path + QStringLiteral(" cannot be opened in the editor");
+    const QString tooLargeText =
+        what +
+        QStringLiteral(": it is larger than %1 MB.").arg(files::kMaxTextFileBytes / (qint64(1024) * 1024));
+    if (const std::unique_ptr<QIODevice> text = found->open();
+        text && text->size() > files::kMaxTextFileBytes)
+        return {std::nullopt, tooLargeText};
 #ifdef Q_OS_WIN
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("notepad"));
     // A file inside a CD image reaches the editor as a read-only copy of its own.
-    const std::optional<files::HostPath> handed = editor.isEmpty() ? std::nullopt : found->handOver();
+    const std::optional<files::HostPath> handed = editor.isEmpty() ? std::nullopt : found->handOver(&control);
     if (!handed)
-        return std::nullopt;
-    return Launch{editor, {QDir::toNativeSeparators(handed->path())}, {}, false};
+        return {std::nullopt, copyFailure(control, what, QStringLiteral("its copy"))};
+    return {Launch{editor, {QDir::toNativeSeparators(handed->path())}, {}, false, *handed}};
 #else
     const QString editor = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    const QString file = editor.isEmpty() ? QString() : textCopies().utf8Copy(*found);
+    if (editor.isEmpty())
+        return {};
+    bool tooLarge = false;
+    const QString file = textCopies().utf8Copy(*found, &control, &tooLarge);
+    if (tooLarge)
+        return {std::nullopt, tooLargeText};
     if (file.isEmpty())
-        return std::nullopt;
-    return Launch{editor, {file}, {}, true};
+        return {std::nullopt, copyFailure(control, what, QStringLiteral("its copy"))};
+    return {Launch{editor, {file}, {}, true, files::HostPath(file)}};
 #endif
 }
 
-std::optional<Launch> program(const files::Location& found, const QString& argument)
+Resolved program(const QString& path, const files::Location& found, const QString& argument,
+                 const std::atomic<bool>& stop)
 {
     QStringList arguments;
     if (!argument.isEmpty())
@@ -282,50 +392,90 @@ std::optional<Launch> program(const files::Location& found, const QString& argum
     // Decided first: nothing is copied out of an image for a program that cannot run.
     const QString wine = dosProgram ? QStandardPaths::findExecutable(QStringLiteral("wine")) : QString();
     if (dosProgram && (wine.isEmpty() || !wineRuns(wine, found, suffix == u"com")))
-        return std::nullopt;
+        return {};
 #endif
     // A program inside a CD image runs from a copy of its whole directory, so that it finds
-    // the files beside it; on disk this is the program itself.
-    const std::optional<files::HostPath> handed = found.handOverWithDirectory();
+    // the files beside it; on disk this is the program itself. A copy that failed is never
+    // run: a program cut short would start and fail in ways no one could tell.
+    files::HandOverControl control{.stop = &stop};
+    const std::optional<files::HostPath> handed = found.handOverWithDirectory(&control);
     if (!handed)
-        return std::nullopt;
+        return {std::nullopt, copyFailure(control, path + QStringLiteral(" cannot be started"),
+                                          QStringLiteral("the copy of its directory ") + directoryOf(path))};
     const QString& host = handed->path();
     const QFileInfo info(host);
     const QString dir = info.absolutePath();
+    // Only a copy needs keeping while the program runs.
+    const files::HostPath copy = found.hostPath() ? files::HostPath() : files::HostPath(dir);
 #ifdef Q_OS_WIN
-    return Launch{QDir::toNativeSeparators(host), arguments, dir, false};
+    return {Launch{QDir::toNativeSeparators(host), arguments, dir, false, copy}};
 #else
     if (dosProgram) {
         arguments.prepend(host);
-        return Launch{wine, arguments, dir, false};
+        return {Launch{wine, arguments, dir, false, copy}};
     }
     if (!info.isExecutable())
-        return std::nullopt;
-    return Launch{host, arguments, dir, false};
+        return {};
+    return {Launch{host, arguments, dir, false, copy}};
 #endif
 }
 
-std::optional<Launch> resolve(const QString& commandLine)
+Resolved resolve(const QString& commandLine, const std::atomic<bool>& stop)
 {
     const QString line = skipBlanks(commandLine);
     static const QString kNotepad = QStringLiteral("notepad");
     if (line.startsWith(kNotepad, Qt::CaseInsensitive) &&
         (line.size() == kNotepad.size() || line.at(kNotepad.size()) == u' '))
-        return editor(skipBlanks(line.mid(kNotepad.size())));
+        return editor(skipBlanks(line.mid(kNotepad.size())), stop);
 
     if (line.startsWith(u'"')) {
         const qsizetype close = line.indexOf(u'"', 1);
         if (close < 0)
-            return std::nullopt;
-        const std::optional<files::Location> found = existingFile(line.mid(1, close - 1));
+            return {};
+        const QString path = line.mid(1, close - 1);
+        const std::optional<files::Location> found = existingFile(path);
         if (!found)
-            return std::nullopt;
-        return program(*found, skipBlanks(line.mid(close + 1)));
+            return {};
+        return program(path, *found, skipBlanks(line.mid(close + 1)), stop);
     }
     const std::optional<files::Location> found = line.isEmpty() ? std::nullopt : existingFile(line);
     if (!found)
-        return std::nullopt;
-    return program(*found, {});
+        return {};
+    return program(line, *found, {}, stop);
+}
+
+// Runs `work` on a thread of its own: a copy out of an image may take seconds. The window goes
+// on meanwhile (painting, timers, the ending signals; the user's input waits for the end), with
+// the hourglass over the screen once the work has taken longer than a moment. False when the
+// program began to end before the work was done: the work was told to stop, and waited for.
+bool offTheWindowThread(const std::function<void(const std::atomic<bool>& stop)>& work)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        work(stop);
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const Pointer saved = pointers().screen();
+    bool hourglass = false;
+    QTimer moment;
+    moment.setSingleShot(true);
+    QObject::connect(&moment, &QTimer::timeout, [&] {
+        hourglass = true;
+        pointers().setScreen(Pointer::Hourglass);
+    });
+    moment.start(20);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    moment.stop();
+    if (hourglass)
+        pointers().setScreen(saved);
+    const bool done = finished;
+    stop = !done;
+    worker.join();
+    return done;
 }
 
 #ifndef Q_OS_WIN
@@ -364,6 +514,8 @@ bool startWatched(const Launch& launch, QObject* context, std::function<void()> 
         delete process;
         return false;
     }
+    if (!launch.handed.isEmpty())
+        files::notePrivateUser(launch.handed, process->processId());
     return true;
 }
 #endif
@@ -372,17 +524,28 @@ bool startWatched(const Launch& launch, QObject* context, std::function<void()> 
 
 bool QtPrograms::start(const QString& commandLine, int, QObject* context, std::function<void()> failedLater)
 {
-    const std::optional<Launch> launch = resolve(commandLine);
-    if (!launch)
+    m_lastRefusal.clear();
+    Resolved resolved;
+    if (!offTheWindowThread([&](const std::atomic<bool>& stop) { resolved = resolve(commandLine, stop); }))
         return false;
+    if (!resolved.launch) {
+        m_lastRefusal = resolved.why;
+        return false;
+    }
+    const Launch& launch = *resolved.launch;
 #ifndef Q_OS_WIN
-    if (launch->editor)
-        return startWatched(*launch, context, std::move(failedLater));
+    if (launch.editor)
+        return startWatched(launch, context, std::move(failedLater));
 #else
     Q_UNUSED(context);
     Q_UNUSED(failedLater);
 #endif
-    return QProcess::startDetached(launch->program, launch->arguments, launch->workingDirectory);
+    qint64 pid = 0;
+    if (!QProcess::startDetached(launch.program, launch.arguments, launch.workingDirectory, &pid))
+        return false;
+    if (!launch.handed.isEmpty())
+        files::notePrivateUser(launch.handed, pid);
+    return true;
 }
 
 } // namespace platform

@@ -21,10 +21,17 @@ namespace platform {
 // A program starts in its own directory, where programs on a CD look for their companions;
 // the editor starts in ours. The window state is left to the desktop. Nothing waits for a
 // started program.
+// A program inside a CD image runs from a copy of its directory, made on a thread of its own
+// while the window goes on; a copy that does not fit the temporary directory's free space, or
+// could not be written whole, is a failed start, and lastRefusal() says what it needed.
 class QtPrograms final : public ProgramStarter {
 public:
     bool start(const QString& commandLine, int windowState, QObject* context,
                std::function<void()> failedLater) override;
+    QString lastRefusal() const override { return m_lastRefusal; }
+
+private:
+    QString m_lastRefusal;
 };
 
 } // namespace platform

@@ -92,4 +92,20 @@ void Installation::writeCdFile(const QString& relative, const QByteArray& bytes)
     writeFile(cd(relative), bytes);
 }
 
+bool aProcessWorksIn(const QString& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QString root = QDir::cleanPath(dir);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toLongLong() <= 0)
+            continue;
+        const QString cwd =
+            QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/cwd")).symLinkTarget();
+        if (cwd == root || cwd.startsWith(root + u'/'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace testing_support

@@ -37,6 +37,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // A file's bytes as a test reads them back; "<missing>" when it cannot be read.
 QByteArray readBack(const QString& path);
 
+// Whether a process has its working directory at or below `dir`: a stand-in program that has
+// written what it found may still be running.
+bool aProcessWorksIn(const QString& dir);
+
 // C: is the hard disk (holding VELMARO\ with the catalogue and velmaro.ini), D: the CD. The
 // process's current directory is the installation directory while this lives.
 class Installation {
