@@ -26,7 +26,7 @@ packages=(
   xdotool dbus-bin python3-gi gir1.2-atspi-2.0 openbox x11-utils
   libcups2-dev cups cups-client cups-filters
   dpkg-dev lintian
-  pulseaudio pulseaudio-utils xdg-utils file
+  pulseaudio pulseaudio-utils xdg-utils file gdb
 )
 # Wine is left to the user (it is large); where it is installed, the end-to-end test builds small
 # Windows programs for it.

@@ -91,7 +91,7 @@ std::optional<QString> realPath(const QString& host)
 
 } // namespace
 
-DirectoryTree::DirectoryTree(HostPath root, Links links) : m_root(root.path()), m_links(links) {}
+DirectoryTree::DirectoryTree(const HostPath& root, Links links) : m_root(root.path()), m_links(links) {}
 
 bool DirectoryTree::inside(const QString& real) const
 {

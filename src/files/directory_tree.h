@@ -14,7 +14,7 @@ namespace files {
 class DirectoryTree : public CdSource {
 public:
     enum class Links { Followed, KeptInside };
-    explicit DirectoryTree(HostPath root, Links links = Links::Followed); // absolute and clean
+    explicit DirectoryTree(const HostPath& root, Links links = Links::Followed); // absolute and clean
 
     bool available() const override;
     QStringList resolve(QStringList names, qsizetype known = 0) const override;

@@ -48,6 +48,18 @@ def window_of_size(width, height):
     return next((w for w in program_windows() if abs(w[3] - width) <= 2 and abs(w[4] - height) <= 2), None)
 
 
+def stacks_of(launcher_pid):
+    """The threads' stacks of the program that the launcher started, as gdb reads them."""
+    children = subprocess.run(["pgrep", "-P", str(launcher_pid)], capture_output=True, text=True,
+                              timeout=10).stdout.split()
+    pids = children or [str(launcher_pid)]
+    try:
+        return "\n".join(subprocess.run(["gdb", "-batch", "-p", pid, "-ex", "thread apply all bt 12"],
+                                        capture_output=True, text=True, timeout=60).stdout for pid in pids)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return "no stacks (%s)" % e
+
+
 def x_title(wid):
     said = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME", "WM_NAME"], capture_output=True,
                           text=True, timeout=10).stdout
@@ -60,8 +72,13 @@ def at_scale(scale, env):
     program = start([os.path.join(BUILD, "bin", "tarvolin-run")], env=dict(env, QT_SCALE_FACTOR=str(scale)),
                     stdout=program_log, stderr=subprocess.STDOUT)
     size = (round(FORM1[0] * scale), round(FORM1[1] * scale))
-    main_window = wait_for("the main window, %d x %d pixels" % size, lambda: window_of_size(*size), 30,
-                           lambda: "windows: %s" % program_windows())
+    began = time.time()
+    # A loaded machine can keep the first window back for a while (a bus call that waits out its
+    # timeout): the wait is long, the time it took is said, and a failure shows where it stood.
+    main_window = wait_for("the main window, %d x %d pixels" % size, lambda: window_of_size(*size), 60,
+                           lambda: "windows: %s\n%s" % (program_windows(), stacks_of(program.pid)))
+    if time.time() - began > 5:
+        log("the main window took %.1f s to appear" % (time.time() - began))
     time.sleep(0.5)  # the window manager has placed it; let the first frames land
     wid, x, y, width, height = window_of_size(*size)
     screenshot("scale-%s-start" % scale)
