@@ -26,8 +26,9 @@ int main(int argc, char** argv)
     w.show();
     if (std::strcmp(mode, "exit") == 0) {
         QTimer::singleShot(0, &w, [&w] {
-            if (QMessageBox::question(&w, QStringLiteral("Exit"), QStringLiteral("Are you sure you want to Exit ?"),
-                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+            if (QMessageBox::question(
+                    &w, QStringLiteral("Exit"), QStringLiteral("Are you sure you want to Exit ?"),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
                 w.close();
         });
     } else if (std::strcmp(mode, "stay") == 0) {

@@ -1,8 +1,8 @@
 // What a screen reader asks of the document box on a 10 MB walkthrough: the line at an offset
 // near the end and the character count, each beside the same answer worked out from a copy of
 // the text as shown, which is what a box without line tables would have to build per question.
-#include "ui/application_setup.h"
 #include "bench_support.h"
+#include "ui/application_setup.h"
 #include "ui/document_view.h"
 
 #include <QAccessible>
@@ -90,9 +90,9 @@ BENCHMARK(BM_LineNearTheEndFromACopy)->UseRealTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_CharacterCount)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CharacterCountFromTheValue)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-static const bool comparedLine = bench::compare({"10 MB walkthrough: the line at an offset near the end", "BM_LineNearTheEnd",
-                                                 "BM_LineNearTheEndFromACopy", "the same line from a copy of the shown text",
-                                                 1.0, 0});
-static const bool comparedCount = bench::compare({"10 MB walkthrough: the character count", "BM_CharacterCount",
-                                                  "BM_CharacterCountFromTheValue", "counting CR LF pairs in the value",
-                                                  1.0, 0});
+static const bool comparedLine =
+    bench::compare({"10 MB walkthrough: the line at an offset near the end", "BM_LineNearTheEnd",
+                    "BM_LineNearTheEndFromACopy", "the same line from a copy of the shown text", 1.0, 0});
+static const bool comparedCount =
+    bench::compare({"10 MB walkthrough: the character count", "BM_CharacterCount",
+                    "BM_CharacterCountFromTheValue", "counting CR LF pairs in the value", 1.0, 0});

@@ -19,8 +19,8 @@ constexpr int kRows = 100000;
 struct World {
     QTemporaryDir dir;
     QString catalogue;
-    QString nwind;       // empty without the reference Jet files
-    QString jetTable;    // its table with the most rows
+    QString nwind; // empty without the reference Jet files
+    QString jetTable; // its table with the most rows
 };
 
 QString output(const QString& program, const QStringList& args)
@@ -46,8 +46,8 @@ World& world()
         if (!nwind.isEmpty() && QFile::exists(nwind)) {
             w->nwind = nwind;
             int most = -1;
-            const QStringList tables =
-                output(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), nwind}).split(u'\n', Qt::SkipEmptyParts);
+            const QStringList tables = output(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), nwind})
+                                           .split(u'\n', Qt::SkipEmptyParts);
             for (const QString& t : tables) {
                 const int rows = output(QStringLiteral("mdb-count"), {nwind, t}).trimmed().toInt();
                 if (rows > most) {
@@ -74,7 +74,11 @@ QStringList fill(catalogue::DataControl& data)
     return titles;
 }
 
-QString category(int i) { return QStringLiteral("select* from tarvolin where category='%1'").arg(QLatin1String(i % 2 ? "Action" : "Adventure")); }
+QString category(int i)
+{
+    return QStringLiteral("select* from tarvolin where category='%1'")
+        .arg(QLatin1String(i % 2 ? "Action" : "Adventure"));
+}
 
 // First, so that the process's peak reflects the catalogue and not what other benchmarks leave.
 void BM_PeakAfterLoading(benchmark::State& state)
@@ -184,8 +188,9 @@ BENCHMARK(BM_CategoryQuery)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_SqliteShellCategory(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (!bench::runQuiet(QStringLiteral("sqlite3"),
-                             {world().catalogue, QStringLiteral("select * from tarvolin where category='Action'")}))
+        if (!bench::runQuiet(
+                QStringLiteral("sqlite3"),
+                {world().catalogue, QStringLiteral("select * from tarvolin where category='Action'")}))
             state.SkipWithError("sqlite3 failed");
     }
 }
@@ -262,8 +267,8 @@ const bool kCompared = [] {
     // Read afresh, every column of every row is decoded (the record view needs them all), so its
     // peer is the shell reading every column too; the program's own fill is the kept result above.
     bench::compare({"All Games fill, 100,000 rows read afresh", "BM_AllGamesFillCold",
-                    "BM_SqliteShellSelectAll", "sqlite3 shell: select * from tarvolin, every column as ours", 150,
-                    0});
+                    "BM_SqliteShellSelectAll", "sqlite3 shell: select * from tarvolin, every column as ours",
+                    150, 0});
     bench::compare({"category query run afresh", "BM_CategoryQuery", "BM_SqliteShellCategory",
                     "sqlite3 shell running it", 0, 0});
     bench::compare({"search for the last title", "BM_SearchLastTitle", "", "", 5, 0});
@@ -274,4 +279,3 @@ const bool kCompared = [] {
 }();
 
 } // namespace
-

@@ -42,7 +42,8 @@ struct Cd {
             return;
         QByteArray chunk;
         for (qint64 i = 0; f.size() + chunk.size() < 10 * 1024 * 1024; ++i) {
-            chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit.\r\n";
+            chunk +=
+                QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit.\r\n";
             if (chunk.size() > (1 << 20)) {
                 f.write(chunk);
                 chunk.clear();
@@ -54,7 +55,8 @@ struct Cd {
             std::fprintf(stderr, "xorriso is not installed; the image benchmarks are skipped\n");
             return;
         }
-        if (!bench::runQuiet(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-J", "-R", "-o", image, tree}))
+        if (!bench::runQuiet(QStringLiteral("xorriso"),
+                             {"-as", "mkisofs", "-quiet", "-J", "-R", "-o", image, tree}))
             return;
         // A 650 MB image made quickly: the small one, its volume grown to 650 MB of holes.
         QFile::copy(image, bigImage);
@@ -266,8 +268,8 @@ BENCHMARK(BM_CpOfTheProgramsDirectory)->UseManualTime()->Unit(benchmark::kMillis
 const bool compared = [] {
     bench::compare({"10 MB walkthrough read from an image", "BM_WalkthroughFromImage",
                     "BM_WalkthroughFromTree", "the same file from the directory tree", 0, 1.2});
-    bench::compare({"drive map naming a 650 MB image (opening it)", "BM_MapWith650MBImage",
-                    "BM_MapWithTree", "the map naming the directory tree", 20, 0});
+    bench::compare({"drive map naming a 650 MB image (opening it)", "BM_MapWith650MBImage", "BM_MapWithTree",
+                    "the map naming the directory tree", 20, 0});
     bench::compare({"longest stall of the window, a program started from an image (400 MB directory copied)",
                     "BM_StallStartingFromAnImage", "BM_CpOfTheProgramsDirectory",
                     "cp -r of that directory (what waiting for the copy would freeze)", 50, 0});

@@ -1,9 +1,9 @@
 // The main window's hot paths on big data: a 10 MB walkthrough into the document box (beside
 // cat reading the same file), and selecting a game in a 100,000-row catalogue.
-#include "common/app_values.h"
-#include "main/form1.h"
-#include "files/dos_path.h"
 #include "bench_support.h"
+#include "common/app_values.h"
+#include "files/dos_path.h"
+#include "main/form1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,9 @@ QTemporaryDir& workDir()
 // line end it holds the same lines.
 QString writeWalkthrough(qint64 bytes, const QByteArray& lineEnd = "\r\n")
 {
-    const QString kind = lineEnd == "\r\n" ? QString() : lineEnd == "\n" ? QStringLiteral("lf") : QStringLiteral("cr");
+    const QString kind = lineEnd == "\r\n" ? QString()
+                         : lineEnd == "\n" ? QStringLiteral("lf")
+                                           : QStringLiteral("cr");
     const QString name = QStringLiteral("walk%1%2").arg(bytes / (1024 * 1024)).arg(kind);
     const QString path = workDir().filePath(QStringLiteral("cd/walkthru/%1.txt").arg(name));
     if (QFile::exists(path))
@@ -35,7 +37,8 @@ QString writeWalkthrough(qint64 bytes, const QByteArray& lineEnd = "\r\n")
     QByteArray chunk;
     const qint64 shorter = 2 - lineEnd.size();
     for (qint64 i = 0; f.size() + chunk.size() + i * shorter < bytes; ++i) {
-        chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit." + lineEnd;
+        chunk += QByteArray::number(i).rightJustified(7) + " Go north, take the brass key, mind the pit." +
+                 lineEnd;
         if (chunk.size() > (1 << 20)) {
             f.write(chunk);
             chunk.clear();
@@ -114,18 +117,54 @@ void BM_FreshText(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB")->Args({10, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FreshText)->Name("BM_FreshText10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB_LF")->Args({10, 1})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough10MB_CR")->Args({10, 2})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkthroughIntoTextBox)->Name("BM_Walkthrough20MB")->Args({20, 0})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CatWalkthrough)->Name("BM_Cat20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)
+    ->Name("BM_Walkthrough10MB")
+    ->Args({10, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_CatWalkthrough)
+    ->Name("BM_Cat10MB")
+    ->Arg(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_FreshText)
+    ->Name("BM_FreshText10MB")
+    ->Arg(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)
+    ->Name("BM_Walkthrough10MB_LF")
+    ->Args({10, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)
+    ->Name("BM_Walkthrough10MB_CR")
+    ->Args({10, 2})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_WalkthroughIntoTextBox)
+    ->Name("BM_Walkthrough20MB")
+    ->Args({20, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_CatWalkthrough)
+    ->Name("BM_Cat20MB")
+    ->Arg(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 const bool compared10 = bench::compare({"10 MB walkthrough into the text box", "BM_Walkthrough10MB",
                                         "BM_Cat10MB", "cat of the same file", 500, 5});
-const bool comparedFloor = bench::compare({"10 MB walkthrough into the text box, beside its floor", "BM_Walkthrough10MB",
-                                           "BM_FreshText10MB", "its characters written once into fresh memory", 0, 0});
+const bool comparedFloor =
+    bench::compare({"10 MB walkthrough into the text box, beside its floor", "BM_Walkthrough10MB",
+                    "BM_FreshText10MB", "its characters written once into fresh memory", 0, 0});
 const bool comparedLf = bench::compare({"10 MB walkthrough, LF line ends", "BM_Walkthrough10MB_LF",
                                         "BM_Walkthrough10MB", "the CR LF walkthrough", 0, 1.1});
 const bool comparedCr = bench::compare({"10 MB walkthrough, lone CR line ends", "BM_Walkthrough10MB_CR",
@@ -138,7 +177,8 @@ const bool linear = bench::compare({"20 MB against 10 MB (linear: <= 2.2x)", "BM
 void BM_SelectGameAt100kRows(benchmark::State& state)
 {
     QDir().mkpath(workDir().filePath(QStringLiteral("c")));
-    bench::writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")), {.overview = QStringLiteral("big")});
+    bench::writeCatalogue(workDir().filePath(QStringLiteral("c/TARVOLIN.MDB")),
+                          {.overview = QStringLiteral("big")});
     QDir().mkpath(workDir().filePath(QStringLiteral("cd/overview")));
     QFile overview(workDir().filePath(QStringLiteral("cd/overview/big.txt")));
     overview.open(QIODevice::WriteOnly);
@@ -161,14 +201,14 @@ void BM_SelectGameAt100kRows(benchmark::State& state)
     // Alternate between the last two games, so every pass selects a new entry.
     int row = list->count() - 1;
     for (auto _ : state) {
-        list->setCurrentRow(row);  // the record view: the search, then the 10 KB overview
+        list->setCurrentRow(row); // the record view: the search, then the 10 KB overview
         row = row == list->count() - 1 ? list->count() - 2 : list->count() - 1;
     }
     if (!world.form->text6().contains(QStringLiteral("ten kilobytes")))
         state.SkipWithError("overview not shown");
 }
 BENCHMARK(BM_SelectGameAt100kRows)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-const bool comparedSelect = bench::compare({"selecting a game at 100,000 rows (search + 10 KB overview)",
-                                            "BM_SelectGameAt100kRows", "", "", 10, 0});
+const bool comparedSelect = bench::compare(
+    {"selecting a game at 100,000 rows (search + 10 KB overview)", "BM_SelectGameAt100kRows", "", "", 10, 0});
 
 } // namespace

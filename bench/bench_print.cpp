@@ -1,10 +1,10 @@
 // Printing on big texts: the line layout of a 10 MB and a 20 MB walkthrough beside
 // `fold -s -w 70` of the same file, and whole PrintText runs (progress window and event
 // processing included) to a printer that throws the lines away and to the Qt PDF printer.
+#include "bench_support.h"
 #include "main/form1.h"
 #include "main/print_layout.h"
 #include "platform/printing.h"
-#include "bench_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,7 +66,7 @@ void BM_PrintLayout(benchmark::State& state)
 {
     const QString& text = walkthroughText(int(state.range(0)));
     qsizetype lines = 0;
-    QString line;  // the indented output line, as the printer gets it
+    QString line; // the indented output line, as the printer gets it
     for (auto _ : state) {
         PrintLayout layout(text);
         lines = 0;
@@ -85,23 +85,44 @@ void BM_Fold(benchmark::State& state)
 {
     const QString path = walkthroughPath(int(state.range(0)));
     for (auto _ : state) {
-        if (!bench::runQuiet(QStringLiteral("fold"), {QStringLiteral("-s"), QStringLiteral("-w"),
-                                                      QStringLiteral("70"), path}))
+        if (!bench::runQuiet(QStringLiteral("fold"),
+                             {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("70"), path}))
             state.SkipWithError("fold failed");
     }
 }
 
-BENCHMARK(BM_PrintLayout)->Name("BM_PrintLayout10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Fold)->Name("BM_Fold10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PrintLayout)->Name("BM_PrintLayout20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Fold)->Name("BM_Fold20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PrintLayout)
+    ->Name("BM_PrintLayout10MB")
+    ->Arg(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_Fold)
+    ->Name("BM_Fold10MB")
+    ->Arg(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_PrintLayout)
+    ->Name("BM_PrintLayout20MB")
+    ->Arg(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_Fold)
+    ->Name("BM_Fold20MB")
+    ->Arg(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
-const bool comparedLayout10 = bench::compare({"print layout of 10 MB", "BM_PrintLayout10MB", "BM_Fold10MB",
-                                              "fold -s -w 70 of the same file", 0, 1.0});
-const bool comparedLayout20 = bench::compare({"print layout of 20 MB", "BM_PrintLayout20MB", "BM_Fold20MB",
-                                              "fold -s -w 70 of the same file", 0, 0});
-const bool layoutLinear = bench::compare({"print layout, 20 MB against 10 MB (linear: <= 2.2x)",
-                                          "BM_PrintLayout20MB", "BM_PrintLayout10MB", "the 10 MB layout", 0, 2.2});
+const bool comparedLayout10 = bench::compare(
+    {"print layout of 10 MB", "BM_PrintLayout10MB", "BM_Fold10MB", "fold -s -w 70 of the same file", 0, 1.0});
+const bool comparedLayout20 = bench::compare(
+    {"print layout of 20 MB", "BM_PrintLayout20MB", "BM_Fold20MB", "fold -s -w 70 of the same file", 0, 0});
+const bool layoutLinear =
+    bench::compare({"print layout, 20 MB against 10 MB (linear: <= 2.2x)", "BM_PrintLayout20MB",
+                    "BM_PrintLayout10MB", "the 10 MB layout", 0, 2.2});
 
 // Counts the lines and keeps nothing.
 class NullPrinter final : public platform::Printer {
@@ -164,15 +185,32 @@ void BM_PrintTextPdf(benchmark::State& state)
     platform::setPrintDialogs(nullptr);
 }
 
-BENCHMARK(BM_PrintTextNullPrinter)->Name("BM_PrintTextNull10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PrintTextNullPrinter)->Name("BM_PrintTextNull20MB")->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PrintTextPdf)->Name("BM_PrintTextPdf10MB")->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintTextNullPrinter)
+    ->Name("BM_PrintTextNull10MB")
+    ->Arg(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_PrintTextNullPrinter)
+    ->Name("BM_PrintTextNull20MB")
+    ->Arg(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_PrintTextPdf)
+    ->Name("BM_PrintTextPdf10MB")
+    ->Arg(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-const bool comparedRun10 = bench::compare({"PrintText of 10 MB to a null printer, events included",
-                                           "BM_PrintTextNull10MB", "BM_Fold10MB",
-                                           "fold -s -w 70 of the same file", 0, 0});
-const bool runLinear = bench::compare({"PrintText, 20 MB against 10 MB (linear: <= 2.2x)", "BM_PrintTextNull20MB",
-                                       "BM_PrintTextNull10MB", "the 10 MB run", 0, 2.2});
-const bool comparedPdf = bench::compare({"PrintText of 10 MB to a PDF file", "BM_PrintTextPdf10MB", "", "", 0, 0});
+const bool comparedRun10 =
+    bench::compare({"PrintText of 10 MB to a null printer, events included", "BM_PrintTextNull10MB",
+                    "BM_Fold10MB", "fold -s -w 70 of the same file", 0, 0});
+const bool runLinear =
+    bench::compare({"PrintText, 20 MB against 10 MB (linear: <= 2.2x)", "BM_PrintTextNull20MB",
+                    "BM_PrintTextNull10MB", "the 10 MB run", 0, 2.2});
+const bool comparedPdf =
+    bench::compare({"PrintText of 10 MB to a PDF file", "BM_PrintTextPdf10MB", "", "", 0, 0});
 
 } // namespace

@@ -76,8 +76,9 @@ void grepWord(benchmark::State& state, const char* word)
     const QString path = writeGuide(qint64(64) << 20);
     for (auto _ : state) {
         // grep exits 1 when it counts nothing; that is still a finished search.
-        bench::runQuiet(QStringLiteral("sh"), {QStringLiteral("-c"),
-                                               QStringLiteral("grep -i -F -c %1 %2; true").arg(QLatin1String(word), path)});
+        bench::runQuiet(QStringLiteral("sh"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("grep -i -F -c %1 %2; true").arg(QLatin1String(word), path)});
     }
 }
 

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const catalogue::CatalogueFormat format = catalogue::detectCatalogueFormat(files::HostPath(memoryPath));
     if (format == catalogue::CatalogueFormat::Jet3 || format == catalogue::CatalogueFormat::Jet4)
-        return -1;  // kept out of the corpus
+        return -1; // kept out of the corpus
     const auto catalogue = catalogue::Catalogue::open(files::HostPath(memoryPath));
     if (!catalogue)
         return 0;

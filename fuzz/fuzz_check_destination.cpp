@@ -34,15 +34,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString typed = files::decodeWindows1252(
-        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QString typed =
+        files::decodeWindows1252(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const std::optional<QString> path = common::CheckDestination(typed);
     if (!path)
         return 0;
     const QString& p = *path;
     // A bare drive ("C:") stands as typed; anything longer has its backslash after the colon.
-    if (p.size() < 2 || p[1] != u':' || (p.size() > 2 && p[2] != u'\\') ||
-        !files::driveAvailable(p[0]))
+    if (p.size() < 2 || p[1] != u':' || (p.size() > 2 && p[2] != u'\\') || !files::driveAvailable(p[0]))
         std::abort();
     if (p.size() > 3 && p.contains(QStringLiteral("\\\\")))
         std::abort();
@@ -50,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     QString asTyped = p;
     if (!typed.contains(asTyped) && p.size() > 2)
-        asTyped.remove(2, 1);  // the backslash the check put after the drive
+        asTyped.remove(2, 1); // the backslash the check put after the drive
     if (!typed.contains(asTyped))
         std::abort();
     if (files::currentDrive() != p[0].toUpper())

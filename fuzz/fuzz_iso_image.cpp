@@ -23,7 +23,7 @@ struct Walk {
     explicit Walk(const IsoImage& i) : image(i) {}
     const IsoImage& image;
     std::set<quint32> seen;
-    int budget = 2000;  // entries visited per input, so an input of many directories stays quick
+    int budget = 2000; // entries visited per input, so an input of many directories stays quick
     void dir(const IsoImage::Entry& d, int depth)
     {
         if (depth > 8 || !seen.insert(d.lsn).second)
@@ -35,7 +35,7 @@ struct Walk {
             if (--budget < 0)
                 return;
             if (qint64(e.lsn) * 2048 + e.size > image.imageSize() || e.name.isEmpty())
-                std::abort();  // the reader promised to drop such entries
+                std::abort(); // the reader promised to drop such entries
             if (e.isDir) {
                 dir(e, depth + 1);
             } else {

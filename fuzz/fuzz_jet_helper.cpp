@@ -4,8 +4,8 @@
 // whole one when it reports success.
 //
 // libmdb itself is not instrumented: a fault inside it shows as a crash, not as coverage.
-#include "jethelper/table_stream.h"
 #include "catalogue/jet_stream.h"
+#include "jethelper/table_stream.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const char* table = kTables[data[0] % (sizeof kTables / sizeof *kTables)];
-    if (ftruncate(memoryFile, 0) != 0 ||
-        pwrite(memoryFile, data + 1, size - 1, 0) != ssize_t(size - 1))
+    if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data + 1, size - 1, 0) != ssize_t(size - 1))
         std::abort();
 
     char* written = nullptr;
@@ -72,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status == jethelper::kOk && !parser.complete())
         std::abort();
     if (status != jethelper::kOk && parser.complete())
-        std::abort();  // a failure must never read as a whole table
+        std::abort(); // a failure must never read as a whole table
     return 0;
 }

@@ -15,7 +15,7 @@ class Check : public catalogue::jet::StreamSink {
 public:
     std::size_t columns = 0;
     std::uint64_t rows = 0;
-    std::string digest;  // what was seen, to compare the two feeds
+    std::string digest; // what was seen, to compare the two feeds
     bool begin(std::string_view table, const std::vector<std::string_view>& names) override
     {
         if (names.empty() || names.size() > catalogue::jet::protocol::kMaxColumns)
@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Check pieces;
     catalogue::jet::StreamParser b(pieces);
-    for (std::size_t i = 0; i < bytes.size() && b.feed(bytes.substr(i, piece)); i += piece) {
-    }
+    for (std::size_t i = 0; i < bytes.size() && b.feed(bytes.substr(i, piece)); i += piece) {}
     if (a.complete() != b.complete() || a.failed() != b.failed() || a.rows() != b.rows() ||
         whole.digest != pieces.digest)
         std::abort();

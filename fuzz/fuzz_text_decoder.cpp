@@ -22,7 +22,7 @@ QString plainAssembly(const QByteArray& bytes)
         const QChar c = chars[i];
         if (c == u'\r' || c == u'\n') {
             if (lineStart)
-                out += QStringLiteral("\r\n");  // an empty line
+                out += QStringLiteral("\r\n"); // an empty line
             lineStart = true;
             if (c == u'\r' && i + 1 < n && chars[i + 1] == u'\n')
                 ++i;

@@ -1,20 +1,20 @@
 // What a screen reader finds in every window, through Qt's accessibility as AT-SPI reads it:
 // roles, names, descriptions, the text of the document box and the events that tell of changes;
 // and that the catalogue's values fit the controls that show them.
+#include "catalogue/data_control.h"
+#include "platform/message_box.h"
+#include "support/main_harness.h"
 #include "ui/application_setup.h"
 #include "ui/document_view.h"
+#include "ui/find_window.h"
 #include "ui/form1_window.h"
 #include "ui/form2_window.h"
 #include "ui/form3_window.h"
 #include "ui/form4_window.h"
 #include "ui/form5_window.h"
 #include "ui/form6_window.h"
-#include "ui/find_window.h"
 #include "ui/gauge.h"
-#include "catalogue/data_control.h"
-#include "platform/message_box.h"
 #include "ui/ss_command.h"
-#include "support/main_harness.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
@@ -48,10 +48,10 @@ namespace {
 struct Heard {
     QAccessible::Event type;
     QObject* object;
-    QString removed;   // text events
+    QString removed; // text events
     QString inserted;
     int position = -1;
-    QVariant value;    // value changes
+    QVariant value; // value changes
 };
 
 std::vector<Heard>* gHeard = nullptr;
@@ -87,11 +87,8 @@ void recordEvent(QAccessibleEvent* e)
         h.value = t->selectionEnd();
         break;
     }
-    case QAccessible::ValueChanged:
-        h.value = static_cast<QAccessibleValueChangeEvent*>(e)->value();
-        break;
-    default:
-        break;
+    case QAccessible::ValueChanged: h.value = static_cast<QAccessibleValueChangeEvent*>(e)->value(); break;
+    default: break;
     }
     gHeard->push_back(h);
 }
@@ -147,8 +144,7 @@ struct WindowSeen {
     std::vector<Seen> controls;
 };
 
-template <typename T>
-std::function<std::unique_ptr<QWidget>()> maker()
+template<typename T> std::function<std::unique_ptr<QWidget>()> maker()
 {
     return [] { return std::make_unique<T>(); };
 }
@@ -250,7 +246,8 @@ TEST(Accessibility, EveryControlOfEveryWindowHasItsRoleNameAndDescription)
         // Nothing in the window is left out of the table.
         for (QWidget* w : clientOf(window.get())->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) {
-                EXPECT_TRUE(listed.contains(w->objectName())) << decl.window << "." << w->objectName().toStdString();
+                EXPECT_TRUE(listed.contains(w->objectName()))
+                    << decl.window << "." << w->objectName().toStdString();
             }
     }
 }
@@ -260,8 +257,8 @@ TEST(Accessibility, EveryWindowHasAName)
     // The hex-editor dialog shows no caption, and the splash no title bar: a listener still hears
     // what they are.
     const std::pair<std::function<std::unique_ptr<QWidget>()>, const char*> windows[] = {
-        {maker<Form1Window>(), "Tarvolin CD '96"}, {maker<Form2Window>(), "Printing ..."},
-        {maker<Form3Window>(), "Tarvolin CD '96"}, {maker<Form4Window>(), "Publisher Listing"},
+        {maker<Form1Window>(), "Tarvolin CD '96"},    {maker<Form2Window>(), "Printing ..."},
+        {maker<Form3Window>(), "Tarvolin CD '96"},    {maker<Form4Window>(), "Publisher Listing"},
         {maker<Form5Window>(), "Install Hex Editor"}, {maker<Form6Window>(), "Utility"},
     };
     for (const auto& [make, name] : windows) {
@@ -290,7 +287,8 @@ TEST(Accessibility, ButtonsOfferPressAndTheirAccessKeysAndTheDefaultButtonSaysSo
         QAccessibleInterface* i = face(b);
         ASSERT_NE(i->actionInterface(), nullptr);
         EXPECT_TRUE(i->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-        EXPECT_EQ(i->text(QAccessible::Accelerator), QKeySequence::mnemonic(b->text()).toString(QKeySequence::NativeText));
+        EXPECT_EQ(i->text(QAccessible::Accelerator),
+                  QKeySequence::mnemonic(b->text()).toString(QKeySequence::NativeText));
         EXPECT_FALSE(i->text(QAccessible::Accelerator).isEmpty());
         EXPECT_TRUE(i->state().focusable);
     }
@@ -337,8 +335,10 @@ TEST(Accessibility, MenusAreNamedByTheirCaptions)
     struct MenuSeen {
         QMenu* menu;
         const char* name;
-        QStringList items;  // "-" for a separator
+        QStringList items; // "-" for a separator
     };
+    // A row per menu.
+    // clang-format off
     const MenuSeen menus[] = {
         {form1.ui.options, "File", {"Print Text", "-", "Install Hex Editor", "-", "View Catalog",
                                      "Install Video for Windows", "-", "Exit"}},
@@ -348,6 +348,7 @@ TEST(Accessibility, MenusAreNamedByTheirCaptions)
         {form1.ui.Operating, "by Operating system", {"DOS", "Windows"}},
         {form1.ui.help, "Help", {"Troubleshoting", "-", "Hex Editor", "-", "About"}},
     };
+    // clang-format on
     for (const MenuSeen& m : menus) {
         SCOPED_TRACE(m.name);
         QAccessibleInterface* i = face(m.menu);
@@ -356,7 +357,8 @@ TEST(Accessibility, MenusAreNamedByTheirCaptions)
         QStringList items;
         for (int k = 0; k < i->childCount(); ++k) {
             QAccessibleInterface* item = i->child(k);
-            items << (item->role() == QAccessible::Separator ? QStringLiteral("-") : item->text(QAccessible::Name));
+            items << (item->role() == QAccessible::Separator ? QStringLiteral("-")
+                                                             : item->text(QAccessible::Name));
             if (item->role() != QAccessible::Separator) {
                 EXPECT_EQ(item->role(), QAccessible::MenuItem);
             }
@@ -416,7 +418,8 @@ TEST_F(MainWindowSeen, LabelsAndHeadingsAreNamedByTheValueTheyShowAndSayWhenItCh
     EXPECT_EQ(nameOf(f->ui.Label6), "Strategy");
     EXPECT_EQ(nameOf(f->ui.Label8), "Win");
     for (QLabel* label : {f->ui.Label4, f->ui.Label6, f->ui.Label8}) {
-        EXPECT_FALSE(listener.of(label, QAccessible::NameChanged).empty()) << label->objectName().toStdString();
+        EXPECT_FALSE(listener.of(label, QAccessible::NameChanged).empty())
+            << label->objectName().toStdString();
     }
     // The text boxes keep the name of what they are; their content goes through the text.
     EXPECT_EQ(nameOf(f->ui.Text1), "Game title");
@@ -578,15 +581,15 @@ TEST(Accessibility, AMessageBoxIsAnAlertWhoseTextIsTheMessage)
         alerted = !listener.of(box, QAccessible::Alert).empty();
         static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
     });
-    QTimer watchdog;  // a box left open fails the test instead of hanging it
+    QTimer watchdog; // a box left open fails the test instead of hanging it
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] {
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
     watchdog.start(5000);
-    const int answer = platform::MsgBox("Are you sure\r\nyou want to Exit ?", platform::MB_YESNO | platform::MB_ICONQUESTION,
-                                        "Exit");
+    const int answer = platform::MsgBox("Are you sure\r\nyou want to Exit ?",
+                                        platform::MB_YESNO | platform::MB_ICONQUESTION, "Exit");
     EXPECT_EQ(answer, platform::IDNO);
     EXPECT_EQ(role, QString::number(int(QAccessible::AlertMessage)));
     EXPECT_EQ(name, "Exit");
@@ -776,7 +779,7 @@ TEST_F(DocumentText, CharacterBoxesForTheLinesOnScreenAndScrollingToARange)
     EXPECT_LT(t->characterRect(10).top(), t->characterRect(19).top());
 
     // A line far below is not on screen until a screen reader asks to see it.
-    const int far = 9 * 150 + 1;  // "line 150"
+    const int far = 9 * 150 + 1; // "line 150"
     ASSERT_EQ(t->text(far, far + 8), "line 150");
     EXPECT_TRUE(t->characterRect(far).isEmpty());
     t->scrollToSubstring(far, far + 8);
@@ -932,7 +935,8 @@ TEST(Readable, MosswaterEntertainmentStaysOnOneLineInLabel4)
               QFontMetrics(form1.ui.Label4->font()).lineSpacing() + 2);
     form1.ui.Text2->setPlainText("Games By Mosswater Entertainment");
     EXPECT_EQ(form1.ui.Text2->document()->documentLayout()->documentSize().height(),
-              QFontMetrics(form1.ui.Text2->font()).lineSpacing() + 2 * form1.ui.Text2->document()->documentMargin())
+              QFontMetrics(form1.ui.Text2->font()).lineSpacing() +
+                  2 * form1.ui.Text2->document()->documentMargin())
         << "one line";
 }
 

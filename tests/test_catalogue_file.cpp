@@ -68,11 +68,14 @@ struct NotAFile {
 std::vector<NotAFile> notFiles()
 {
     return {
-        {"a named pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; }},
+        {"a named pipe",
+         [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; }},
         {"a directory", [](const QString& p) { return QDir().mkdir(p); }},
         {"a device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }},
-        {"a terminal-like device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/tty"), p); }},
-        {"a /proc file", [](const QString& p) { return QFile::link(QStringLiteral("/proc/self/status"), p); }},
+        {"a terminal-like device",
+         [](const QString& p) { return QFile::link(QStringLiteral("/dev/tty"), p); }},
+        {"a /proc file",
+         [](const QString& p) { return QFile::link(QStringLiteral("/proc/self/status"), p); }},
         {"a symbolic link loop", [](const QString& p) { return QFile::link(p, p); }},
     };
 }
@@ -87,7 +90,9 @@ TEST(CatalogueFile, WhatIsNoRegularFileIsNoCatalogueAndNoWait)
         const QString path = dir.filePath(QStringLiteral("TARVOLIN.MDB"));
         ASSERT_TRUE(c.make(path)) << c.name;
         within(5000, c.name, [&] {
-            EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(path)), catalogue::CatalogueFormat::None) << c.name;
+            EXPECT_EQ(catalogue::detectCatalogueFormat(files::HostPath(path)),
+                      catalogue::CatalogueFormat::None)
+                << c.name;
             EXPECT_EQ(Catalogue::open(files::HostPath(path)), nullptr) << c.name;
             DataControl data;
             data.setDatabaseName(path);
@@ -108,7 +113,7 @@ TEST(CatalogueFile, StartUpGoesOnPastACatalogueThatIsNoFile)
             Form1& f = w.start();
             EXPECT_TRUE(f.isVisible()) << c.name;
             EXPECT_EQ(f.ui.List1->count(), 0) << c.name;
-            EXPECT_TRUE(w.doubles.boxes.shown.empty()) << c.name;  // no catalogue is no message
+            EXPECT_TRUE(w.doubles.boxes.shown.empty()) << c.name; // no catalogue is no message
             EXPECT_EQ(f.ui.Text2->toPlainText(), "List of Games") << c.name;
         });
     }
@@ -121,7 +126,10 @@ TEST(CatalogueFile, ASqliteFileSwappedAfterTheCheckIsNotRead)
         std::function<bool(const QString& path, const QString& other)> put;
     };
     const Swap swaps[] = {
-        {"a named pipe", [](const QString& p, const QString&) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; }},
+        {"a named pipe",
+         [](const QString& p, const QString&) {
+             return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0;
+         }},
         {"another catalogue", [](const QString& p, const QString& other) { return QFile::rename(other, p); }},
     };
     for (const Swap& s : swaps) {
@@ -145,7 +153,8 @@ TEST(CatalogueFile, ASqliteFileSwappedAfterTheCheckIsNotRead)
             EXPECT_EQ(rows->value(1, 0), QStringLiteral("Harbour Lights")) << s.name;
             // A table looked for again is looked for in the same file.
             EXPECT_EQ(catalogue->run(QStringLiteral("missing")), nullptr) << s.name;
-            const auto again = catalogue->run(QStringLiteral("select title from TARVOLIN where title = 'harbour lights'"));
+            const auto again =
+                catalogue->run(QStringLiteral("select title from TARVOLIN where title = 'harbour lights'"));
             ASSERT_NE(again, nullptr) << s.name;
             EXPECT_EQ(again->rowCount(), 1) << s.name;
         });

@@ -96,7 +96,10 @@ QByteArray introWav()
 {
     const QByteArray list = "LIST" + le32(6000) + QByteArray(6000, 'i');
     QByteArray fmt = "fmt " + le32(16);
-    fmt += QByteArray::fromHex("01000100" "22560000" "44ac0000" "02001000");
+    fmt += QByteArray::fromHex("01000100"
+                               "22560000"
+                               "44ac0000"
+                               "02001000");
     const QByteArray data = "data" + le32(8000) + scrambled(8000, 7);
     const QByteArray body = "WAVE" + list + fmt + data;
     return "RIFF" + le32(quint32(body.size())) + body;
@@ -134,10 +137,11 @@ struct StandIns {
     {
         const QByteArray out = QFile::encodeName(dir.filePath(name + ".ran"));
         const QString path = dir.filePath("bin/" + program);
-        ASSERT_TRUE(testing_support::writeFile(
-            path, "#!/bin/sh\nPATH=/usr/bin:/bin LC_ALL=C; export PATH LC_ALL\n"
-                  "{ echo \"$PWD\"; echo \"$1\"; head -n 1 \"$1\"; echo; ls \"$(dirname \"$1\")\" | tr '\\n' ' '; echo; } > '" +
-                      out + ".part' && mv '" + out + ".part' '" + out + "'\n"));
+        ASSERT_TRUE(
+            testing_support::writeFile(path, "#!/bin/sh\nPATH=/usr/bin:/bin LC_ALL=C; export PATH LC_ALL\n"
+                                             "{ echo \"$PWD\"; echo \"$1\"; head -n 1 \"$1\"; echo; ls "
+                                             "\"$(dirname \"$1\")\" | tr '\\n' ' '; echo; } > '" +
+                                                 out + ".part' && mv '" + out + ".part' '" + out + "'\n"));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // What the stand-in wrote (directory, file, its first line, its neighbours), taken away so
@@ -168,7 +172,8 @@ enum HandOver { Alone, WithDirectory };
 QString handedOver(const QString& path, HandOver how = Alone)
 {
     const fs::DosPath dos(path);
-    const std::optional<fs::HostPath> host = how == Alone ? fs::handOver(dos) : fs::handOverWithDirectory(dos);
+    const std::optional<fs::HostPath> host =
+        how == Alone ? fs::handOver(dos) : fs::handOverWithDirectory(dos);
     return host ? host->path() : QString();
 }
 
@@ -199,15 +204,15 @@ QStringList changeable(const QString& dir)
 }
 
 // The bits that repeat the owner's for the user running the test.
-constexpr QFileDevice::Permissions ownUser = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-
+constexpr QFileDevice::Permissions ownUser =
+    QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
 
 // The CD-file behaviour of the main window and the copier, whatever holds the CD.
 struct CdFiles : ::testing::TestWithParam<Cd> {
     MainWindow w;
     Form1* f = nullptr;
     QTemporaryDir images;
-    std::map<QString, QByteArray> written;  // what the CD tree held, by path below its root
+    std::map<QString, QByteArray> written; // what the CD tree held, by path below its root
 
     void put(const QString& relative, const QByteArray& bytes)
     {
@@ -221,8 +226,16 @@ struct CdFiles : ::testing::TestWithParam<Cd> {
             GTEST_SKIP() << testing_support::xorrisoMissing().toStdString();
         w.disk.writeConfig("d:\\\r\nC:\\VELMARO\\\r\n");
         w.disk.writeCatalogue({
-            Game{.title = "Tool Game", .overview = "tool", .walkthru = "GAME1", .cheats = "tc", .utilities = "tool"},
-            Game{.title = "Padded Tool", .overview = "gone", .walkthru = "gone", .cheats = "gone", .utilities = "TOOL  "},
+            Game{.title = "Tool Game",
+                 .overview = "tool",
+                 .walkthru = "GAME1",
+                 .cheats = "tc",
+                 .utilities = "tool"},
+            Game{.title = "Padded Tool",
+                 .overview = "gone",
+                 .walkthru = "gone",
+                 .cheats = "gone",
+                 .utilities = "TOOL  "},
             Game{.title = "No Notes", .overview = "x", .utilities = "nothing"},
         });
         w.disk.writeCdFile("OVERVIEW/TOOL.TXT", "A tool\r\nfor levels");
@@ -245,8 +258,8 @@ struct CdFiles : ::testing::TestWithParam<Cd> {
         if (GetParam() != Cd::Tree) {
             const QString iso = images.filePath("cd.iso");
             QString log;
-            ASSERT_TRUE(testing_support::makeImage(w.disk.cd(), iso,
-                                                   GetParam() == Cd::Level1 ? ImageKind::Level1 : ImageKind::Joliet, &log))
+            ASSERT_TRUE(testing_support::makeImage(
+                w.disk.cd(), iso, GetParam() == Cd::Level1 ? ImageKind::Level1 : ImageKind::Joliet, &log))
                 << log.toStdString();
             // Nothing may be read from the tree behind the image's back.
             ASSERT_TRUE(QDir(w.disk.cd()).removeRecursively());
@@ -263,7 +276,7 @@ struct CdFiles : ::testing::TestWithParam<Cd> {
 TEST_P(CdFiles, OverviewWalkthroughAndCheatsAreRead)
 {
     f->ui.List1->setCurrentRow(1);
-    f->ui.List1->setCurrentRow(0);  // "Tool Game"
+    f->ui.List1->setCurrentRow(0); // "Tool Game"
     EXPECT_EQ(f->text6(), "\r\nA tool\r\nfor levels");
     f->ui.Command3D1->click();
     EXPECT_EQ(f->text6(), fs::assembleWindows1252(longWalkthrough()));
@@ -274,7 +287,7 @@ TEST_P(CdFiles, OverviewWalkthroughAndCheatsAreRead)
 
 TEST_P(CdFiles, MissingFilesAreMissing)
 {
-    f->ui.List1->setCurrentRow(1);  // "Padded Tool"
+    f->ui.List1->setCurrentRow(1); // "Padded Tool"
     EXPECT_EQ(f->text6(), "\r\nSorry, no overview available.");
     f->ui.Command3D1->click();
     ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
@@ -286,7 +299,7 @@ TEST_P(CdFiles, MissingFilesAreMissing)
 
 TEST_P(CdFiles, UtilityDescriptionAndCopierList)
 {
-    f->ui.List1->setCurrentRow(1);  // "Padded Tool": the catalogue's "TOOL  " finds TOOL
+    f->ui.List1->setCurrentRow(1); // "Padded Tool": the catalogue's "TOOL  " finds TOOL
     f->ui.Command3D3->click();
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
     EXPECT_TRUE(f->text6().endsWith("Description :\r\n~~~~~~~~\r\nSaves editor\r\nfor levels"));
@@ -316,7 +329,8 @@ TEST_P(CdFiles, TheCdDriveIsAvailable)
     QStringList names;
     for (const fs::DirEntry& e : *listed)
         names << e.name + (e.isDir ? "/" : "");
-    EXPECT_EQ(names, (QStringList{shown("readme.txt"), shown("saved.exe"), shown("SUB/"), shown("velma.txt")}));
+    EXPECT_EQ(names,
+              (QStringList{shown("readme.txt"), shown("saved.exe"), shown("SUB/"), shown("velma.txt")}));
 }
 
 TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
@@ -326,7 +340,7 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), whole.size());
     ASSERT_TRUE(file->seek(5000));
-    EXPECT_EQ(file->read(3000), whole.mid(5000, 3000));  // across a 2048-byte block
+    EXPECT_EQ(file->read(3000), whole.mid(5000, 3000)); // across a 2048-byte block
     EXPECT_EQ(file->readAll(), whole.mid(8000));
 
     const QString copy = handedOver("D:\\utility\\tool\\SAVED.EXE", WithDirectory);
@@ -341,7 +355,8 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
     EXPECT_TRUE(QFile::exists(dir.filePath(shown("SUB") + "/" + shown("inner.txt"))));
     EXPECT_EQ(handedOver("D:\\utility\\tool\\saved.exe"), copy);
     if (GetParam() != Cd::Tree) {
-        EXPECT_NE(copy, fs::hostPath(fs::DosPath("D:\\utility\\tool\\saved.exe")).value_or(fs::HostPath()).path());
+        EXPECT_NE(copy,
+                  fs::hostPath(fs::DosPath("D:\\utility\\tool\\saved.exe")).value_or(fs::HostPath()).path());
         // Nothing of the copy can be changed: no file, and no directory in which one could be
         // made, renamed or removed, up to the drive's own directory of copies.
         const QString drive = copy.section('/', 0, QDir::tempPath().count('/') + 2);
@@ -360,12 +375,12 @@ TEST_P(CdFiles, ReadsAtAnOffsetAndMaterialisesReadOnlyCopies)
 TEST_P(CdFiles, AHelpTextOnTheCdGoesToTheEditorAndAMissingOneIsSaid)
 {
     f->findChild<QAction*>("troubleshoting")->trigger();
-    f->findChild<QAction*>("hexhelp")->trigger();  // hexread.txt is not on this CD
+    f->findChild<QAction*>("hexhelp")->trigger(); // hexread.txt is not on this CD
     ASSERT_EQ(w.doubles.programs.started.size(), 1u);
     EXPECT_EQ(w.doubles.programs.started[0].commandLine, "notepad d:\\help.txt");
     EXPECT_EQ(w.prompts(), QStringList{"Cannot access the file d:\\hexread.txt\r\n"
-                                      "You may view the file manually - it is located\r\n"
-                                      " on the root of the CD-ROM."});
+                                       "You may view the file manually - it is located\r\n"
+                                       " on the root of the CD-ROM."});
 }
 
 // The real program-start service from here on: the stand-ins show what the editor and wine got.
@@ -402,7 +417,7 @@ TEST_P(CdFiles, CdProgramsRunThroughWineInACopyOfTheirOwnDirectory)
 {
     StandIns bin;
     platform::setPrograms(nullptr);
-    f->findChild<QAction*>("vfw11e")->trigger();  // the double answers Yes
+    f->findChild<QAction*>("vfw11e")->trigger(); // the double answers Yes
     const QStringList setup = bin.ran("wine");
     ASSERT_EQ(setup.size(), 4) << setup.join('|').toStdString();
     EXPECT_EQ(setup[0], QFileInfo(setup[1]).absolutePath());
@@ -429,7 +444,7 @@ TEST_P(CdFiles, CdProgramsRunThroughWineInACopyOfTheirOwnDirectory)
         // The installer's directory was copied once, and the catalog's copy holds it.
         EXPECT_EQ(catalog[0] + "/" + shown("vfw11e"), setup[0]);
     }
-    EXPECT_EQ(w.doubles.boxes.shown.size(), 2u);  // the two questions
+    EXPECT_EQ(w.doubles.boxes.shown.size(), 2u); // the two questions
 
     // Not on the CD: the messages of a program that cannot start, and wine never runs.
     common::CdRoot = "D:\\nothing\\";
@@ -477,7 +492,8 @@ TEST_P(CdFiles, TheHexEditorKitArrivesWholeUnderTheCopyRules)
                          [this] { f->ui.Hexeditor->trigger(); });
     };
     copyKit();
-    EXPECT_EQ(w.prompts(), QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
+    EXPECT_EQ(w.prompts(),
+              QStringList{"These files could not be copied to C:\\VELMARO\\hexedit:\r\njoiner.exe"});
     QStringList expected = common::kHexeditFiles;
     expected.replace(expected.indexOf("hex.cfg"), "HEX.CFG");
     expected.sort(Qt::CaseInsensitive);
@@ -509,7 +525,7 @@ TEST_P(CdFiles, TheUtilityCopierCopiesTheCdFilesWhole)
     const QString target = w.disk.install("TOOL");
     ASSERT_TRUE(testing_support::writeFile(target + "/README.TXT", "old"));
     f->ui.List1->setCurrentRow(1);
-    f->ui.List1->setCurrentRow(0);  // "Tool Game"
+    f->ui.List1->setCurrentRow(0); // "Tool Game"
     f->ui.Command3D3->click();
     whileOpen<Form6>([this] { return f->utilityCopier(); },
                      [](Form6& copier) {
@@ -702,21 +718,21 @@ TEST_F(Image, DamagedRecordsAreMissingFiles)
         EXPECT_EQ(mapFromConf(file), "");
     };
 
-    patched(tc + 5, '\x7f');  // the file's extent far past the image's end
+    patched(tc + 5, '\x7f'); // the file's extent far past the image's end
     EXPECT_EQ(readAll("D:\\cheat\\tc.txt"), "<missing>");
     EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\cheat\\tc.txt")), fs::EntryKind::Missing);
     EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "tool");
 
-    patched(tc + 13, '\x7f');  // a size of 2 GB
+    patched(tc + 13, '\x7f'); // a size of 2 GB
     EXPECT_EQ(fs::readAssembledText(fs::DosPath("D:\\cheat\\tc.txt")).status, fs::TextRead::Missing);
     EXPECT_EQ(handedOver("D:\\cheat\\tc.txt"), "");
 
-    patched(overview + 13, '\x7f');  // a directory of 2 GB
+    patched(overview + 13, '\x7f'); // a directory of 2 GB
     EXPECT_FALSE(fs::listDirectory(fs::DosPath("D:\\overview")));
     EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "<missing>");
     EXPECT_EQ(readAll("D:\\readme"), "read me");
 
-    patched(tc, '\x01');  // a record length shorter than the record
+    patched(tc, '\x01'); // a record length shorter than the record
     EXPECT_EQ(readAll("D:\\overview\\tool.txt"), "tool");
     (void)fs::listDirectory(fs::DosPath("D:\\cheat"));
 }
@@ -763,7 +779,7 @@ TEST_F(Image, ACopyOfADamagedFileFailsAloneAndKeepsTheOldFile)
     in.close();
     const qint64 tc = testing_support::directoryRecordOffset(bytes, "TC.TXT;1");
     ASSERT_GT(tc, 0);
-    bytes[tc + 5] = '\x7f';  // the file's extent far past the image's end
+    bytes[tc + 5] = '\x7f'; // the file's extent far past the image's end
     const QString damaged = dir.filePath("damaged.iso");
     ASSERT_TRUE(testing_support::writeFile(damaged, bytes));
     EXPECT_EQ(mapFromConf(damaged), "");
@@ -796,7 +812,8 @@ TEST_F(Image, ALoopOfDirectoriesEnds)
     const QString file = dir.filePath("loop.iso");
     ASSERT_TRUE(testing_support::writeFile(file, bytes));
     EXPECT_EQ(mapFromConf(file), "");
-    EXPECT_EQ(names("D:\\cheat\\cheat\\cheat"), (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README", "UTILITY"}));
+    EXPECT_EQ(names("D:\\cheat\\cheat\\cheat"),
+              (QStringList{"CHEAT", "DOCS", "OVERVIEW", "README", "UTILITY"}));
     const QString copy = handedOver("D:\\");
     EXPECT_FALSE(copy.isEmpty());
     EXPECT_EQ(QFile(copy + "/OVERVIEW/TOOL.TXT").size(), 4);
@@ -875,7 +892,8 @@ TEST(ImageCopies, HandedToTheEditorAndWineGoWhenTheProgramEnds)
         platform::setPrograms(nullptr);
         f.findChild<QAction*>("troubleshoting")->trigger();
         f.findChild<QAction*>("vfw11e")->trigger();
-        EXPECT_TRUE(waitFor([&] { return QFile::exists(dir + "/editor.ran") && QFile::exists(dir + "/wine.ran"); }));
+        EXPECT_TRUE(
+            waitFor([&] { return QFile::exists(dir + "/editor.ran") && QFile::exists(dir + "/wine.ran"); }));
         // A stand-in that has written what it found may not have ended yet, and its copy would
         // rightly stay.
         EXPECT_TRUE(waitFor([&] {

@@ -2,8 +2,8 @@
 // the CD are followed, a link out of it never is, and copies are never open to more than their
 // sources.
 #include "dialogs/form6.h"
-#include "files/file_access.h"
 #include "files/dos_path.h"
+#include "files/file_access.h"
 #include "files/file_copy.h"
 #include "support/main_harness.h"
 #include "support/modal_dialog.h"
@@ -44,20 +44,23 @@ mode_t modeOf(const QString& host)
     return ::stat(QFile::encodeName(host).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-
 struct LinksOnTheCd : ::testing::Test {
     MainWindow w;
-    QTemporaryDir outside;  // the user's own files, beside the CD
+    QTemporaryDir outside; // the user's own files, beside the CD
     Form1* f = nullptr;
 
     void SetUp() override
     {
         ASSERT_TRUE(testing_support::writeFile(outside.filePath("secret.txt"), "the user's secret"));
-        ASSERT_TRUE(QFile::setPermissions(outside.filePath("secret.txt"), QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_TRUE(
+            QFile::setPermissions(outside.filePath("secret.txt"), QFile::ReadOwner | QFile::WriteOwner));
         ASSERT_TRUE(testing_support::writeFile(outside.filePath("folder/private.txt"), "private"));
         w.disk.writeConfig();
-        w.disk.writeCatalogue({Game{.title = "Linked", .overview = "linked", .walkthru = "inside",
-                                    .cheats = "outside", .utilities = "tool"}});
+        w.disk.writeCatalogue({Game{.title = "Linked",
+                                    .overview = "linked",
+                                    .walkthru = "inside",
+                                    .cheats = "outside",
+                                    .utilities = "tool"}});
         w.disk.writeCdFile("utility/TOOL/velma.txt", "The tool");
         w.disk.writeCdFile("utility/TOOL/readme.txt", "read me");
         w.disk.writeCdFile("walkthru/real.txt", "the walkthrough");
@@ -84,7 +87,8 @@ TEST_F(LinksOnTheCd, ALinkOutOfTheCdIsNeverReadAndOneInsideIs)
     EXPECT_TRUE(w.doubles.programs.started.empty());
     ASSERT_EQ(w.prompts().size(), 2);
     EXPECT_EQ(w.prompts()[0], "cannot find cheat\\outside file");
-    EXPECT_TRUE(w.prompts()[1].startsWith("Cannot access the file D:\\hexread.txt")) << w.prompts()[1].toStdString();
+    EXPECT_TRUE(w.prompts()[1].startsWith("Cannot access the file D:\\hexread.txt"))
+        << w.prompts()[1].toStdString();
 
     // The layer itself: what the links lead to is not there, and a listing does not follow them.
     EXPECT_EQ(fs::entryKind(fs::DosPath("D:\\utility\\tool\\leak.txt")), fs::EntryKind::Missing);
@@ -155,12 +159,9 @@ TEST(CopyPermissions, NeverWiderThanTheSourceAndNeverExecutable)
         mode_t copy;
     };
     const Case cases[] = {
-        {"private.txt", 0600, 0600},
-        {"shared.txt", 0644, 0644},
-        {"group.txt", 0640, 0640},
-        {"program.exe", 0755, 0644},
-        {"readonly.txt", 0444, 0444},
-        {"everyone.txt", 0666, 0644},  // the user's mask still holds
+        {"private.txt", 0600, 0600},  {"shared.txt", 0644, 0644},
+        {"group.txt", 0640, 0640},    {"program.exe", 0755, 0644},
+        {"readonly.txt", 0444, 0444}, {"everyone.txt", 0666, 0644}, // the user's mask still holds
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(testing_support::writeFile(d + "/src/" + c.name, c.name));

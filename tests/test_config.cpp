@@ -43,8 +43,8 @@ TEST_P(ReadConfigTest, ReadsTheTwoValuesOrSaysSo)
     EXPECT_EQ(common::InstallDir, c.installDir);
     if (c.message) {
         ASSERT_EQ(doubles.boxes.shown.size(), 1u);
-        EXPECT_EQ(doubles.boxes.shown[0].prompt,
-                  "Unable to locate the file\r\n" + dir.path() + "\\velmaro.ini\r\nPlease re-install the CD !");
+        EXPECT_EQ(doubles.boxes.shown[0].prompt, "Unable to locate the file\r\n" + dir.path() +
+                                                     "\\velmaro.ini\r\nPlease re-install the CD !");
         EXPECT_EQ(doubles.boxes.shown[0].type, 0);
         EXPECT_EQ(doubles.boxes.shown[0].title, "Tarvolin CD '96");
     } else {
@@ -56,10 +56,14 @@ const ConfigCase kCases[] = {
     {"two_lines", "D:\\\r\nC:\\VELMARO\\\r\n", true, "D:\\", "C:\\VELMARO\\", false},
     {"one_line_with_comma", "D:\\,C:\\VELMARO\\\r\n", true, "D:\\", "C:\\VELMARO\\", false},
     {"lf_only_and_no_final_line_end", "E:\\\nC:\\TV\\", true, "E:\\", "C:\\TV\\", false},
-    {"quoted_value_holds_comma", "\"D:\\A,B\\\"\r\n\"C:\\X, Y\\\"\r\n", true, "D:\\A,B\\", "C:\\X, Y\\", false},
-    {"trailing_and_leading_blanks", "   D:\\   \r\n  C:\\VELMARO\\  \r\n", true, "D:\\", "C:\\VELMARO\\", false},
-    {"nothing_after_second_value_read", "D:\\\r\nC:\\V\\\r\n\"unclosed\r\ngarbage,,,", true, "D:\\", "C:\\V\\", false},
-    {"windows_1252_text", "D:\\Sp\xe9\x63ial\\\r\nC:\\\r\n", true, QString::fromUtf8("D:\\Spécial\\"), "C:\\", false},
+    {"quoted_value_holds_comma", "\"D:\\A,B\\\"\r\n\"C:\\X, Y\\\"\r\n", true, "D:\\A,B\\", "C:\\X, Y\\",
+     false},
+    {"trailing_and_leading_blanks", "   D:\\   \r\n  C:\\VELMARO\\  \r\n", true, "D:\\", "C:\\VELMARO\\",
+     false},
+    {"nothing_after_second_value_read", "D:\\\r\nC:\\V\\\r\n\"unclosed\r\ngarbage,,,", true, "D:\\",
+     "C:\\V\\", false},
+    {"windows_1252_text", "D:\\Sp\xe9\x63ial\\\r\nC:\\\r\n", true, QString::fromUtf8("D:\\Spécial\\"), "C:\\",
+     false},
     {"one_value_only", "D:\\\r\n", true, "D:\\", "", true},
     {"empty_file", "", true, "", "", true},
     {"missing_file", "", false, "", "", true},

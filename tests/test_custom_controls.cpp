@@ -1,11 +1,11 @@
 // The custom control kinds: the settings the behaviour code relies on, and how they look.
+#include "platform/printing.h"
+#include "support/doubles.h"
 #include "ui/common_dialog.h"
 #include "ui/fx_label.h"
 #include "ui/gauge.h"
-#include "platform/printing.h"
 #include "ui/shape.h"
 #include "ui/ss_command.h"
-#include "support/doubles.h"
 
 #include <QApplication>
 #include <QImage>
@@ -27,10 +27,7 @@ protected:
     }
 };
 
-QImage picture(QWidget& w)
-{
-    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage picture(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // Pixels within a small distance of the colour, so anti-aliased text counts too.
 int countColour(const QImage& image, QColor colour, int tolerance = 0)
@@ -39,9 +36,9 @@ int countColour(const QImage& image, QColor colour, int tolerance = 0)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                     + std::abs(c.blue() - colour.blue())
-                 <= tolerance;
+            n += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                     std::abs(c.blue() - colour.blue()) <=
+                 tolerance;
         }
     }
     return n;
@@ -162,13 +159,14 @@ TEST_F(CustomControls, GaugeClampsAndFillsInProportion)
         int set;
         int shown;
     };
-    for (const Case c : {Case{50, 50}, Case{-5, 0}, Case{100, 100}, Case{150, 100}, Case{0, 0}, Case{37, 37}}) {
+    for (const Case c :
+         {Case{50, 50}, Case{-5, 0}, Case{100, 100}, Case{150, 100}, Case{0, 0}, Case{37, 37}}) {
         gauge.setValue(c.set);
         EXPECT_EQ(gauge.value(), c.shown) << c.set;
     }
 
     gauge.resize(154, 26);
-    const int inner = 154 - 4;  // inside the two-pixel sunken frame
+    const int inner = 154 - 4; // inside the two-pixel sunken frame
     for (int value : {0, 25, 50, 100}) {
         gauge.setValue(value);
         const QImage image = picture(gauge);
@@ -246,8 +244,8 @@ TEST_F(CustomControls, CommonDialogHandsItsSettingsToThePrintDialog)
     CommonDialog dialog;
     dialog.setCancelError(true);
     dialog.setCopies(1);
-    const unsigned flags = platform::PD_NOSELECTION | platform::PD_NOPAGENUMS
-                           | platform::PD_DISABLEPRINTTOFILE | platform::PD_HIDEPRINTTOFILE;
+    const unsigned flags = platform::PD_NOSELECTION | platform::PD_NOPAGENUMS |
+                           platform::PD_DISABLEPRINTTOFILE | platform::PD_HIDEPRINTTOFILE;
     EXPECT_EQ(flags, 0x18000Cu);
     dialog.setFlags(flags);
 

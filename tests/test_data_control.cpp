@@ -1,7 +1,7 @@
 // The data-access control over real SQLite catalogues made in temporary directories.
-#include "support/fixtures.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/data_control.h"
+#include "support/fixtures.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -103,7 +103,7 @@ TEST_F(DataControlTest, ColumnsInFileOrderByPositionAndByNameWithoutCase)
 {
     ASSERT_TRUE(m_data.refresh());
     ASSERT_EQ(m_data.columnCount(), 10);
-    m_data.moveNext();  // the second game
+    m_data.moveNext(); // the second game
     EXPECT_EQ(m_data.field(0), QStringLiteral("Velma's Revenge"));
     EXPECT_EQ(m_data.field(1), QStringLiteral("Adventure"));
     EXPECT_EQ(m_data.field(9), QStringLiteral("D'Arcy & Sons"));
@@ -126,7 +126,7 @@ TEST_F(DataControlTest, ValuesReadAsTextAndNullsStayApartFromEmptyTexts)
     EXPECT_EQ(m_data.field(QStringLiteral("Utilities")), std::nullopt);
     m_data.moveNext();
     m_data.moveNext();
-    EXPECT_EQ(m_data.field(0), std::nullopt);  // the row with a null title
+    EXPECT_EQ(m_data.field(0), std::nullopt); // the row with a null title
     EXPECT_EQ(m_data.field(QStringLiteral("Overview")), QStringLiteral("ghost"));
 }
 
@@ -134,13 +134,16 @@ TEST_F(DataControlTest, TheListFillSeesDuplicatesAndNullTitlesInEngineOrder)
 {
     ASSERT_TRUE(m_data.refresh());
     const auto titles = walkTitles(m_data);
-    const std::vector<std::optional<QString>> expected = {
-        QStringLiteral("Velmas Revenge"),  QStringLiteral("Velma's Revenge"), std::nullopt,
-        QStringLiteral("Harbour Lights"),  QStringLiteral("VELMA'S REVENGE"), QStringLiteral("Harbour Lights")};
+    const std::vector<std::optional<QString>> expected = {QStringLiteral("Velmas Revenge"),
+                                                          QStringLiteral("Velma's Revenge"),
+                                                          std::nullopt,
+                                                          QStringLiteral("Harbour Lights"),
+                                                          QStringLiteral("VELMA'S REVENGE"),
+                                                          QStringLiteral("Harbour Lights")};
     EXPECT_EQ(titles, expected);
     EXPECT_TRUE(m_data.eof());
     EXPECT_EQ(m_data.position(), 6);
-    m_data.moveNext();  // past the end stays there
+    m_data.moveNext(); // past the end stays there
     EXPECT_EQ(m_data.position(), 6);
     EXPECT_EQ(m_data.field(0), std::nullopt);
 }
@@ -149,7 +152,7 @@ TEST_F(DataControlTest, SelectTextsRunAsTheyAre)
 {
     struct Case {
         const char* source;
-        std::vector<const char*> titles;  // "" for a null title
+        std::vector<const char*> titles; // "" for a null title
     };
     const Case cases[] = {
         {"select* from tarvolin where category='Action'", {"Velmas Revenge", "", "Harbour Lights"}},
@@ -159,7 +162,8 @@ TEST_F(DataControlTest, SelectTextsRunAsTheyAre)
         {"select* from tarvolin where publisher='D''Arcy & Sons'", {"Velma's Revenge"}},
         {"select* from tarvolin where publisher='México Soft'", {"Harbour Lights"}},
         {"select* from tarvolin where category='Puzzle'", {}},
-        {"SELECT title FROM tarvolin WHERE title = 'velma''s revenge';", {"Velma's Revenge", "VELMA'S REVENGE"}},
+        {"SELECT title FROM tarvolin WHERE title = 'velma''s revenge';",
+         {"Velma's Revenge", "VELMA'S REVENGE"}},
         // A second table is copied when a query first names it.
         {"select t.title, p.country from tarvolin t join publishers p on p.name = t.publisher "
          "where p.country = 'Ireland'",
@@ -208,9 +212,9 @@ TEST_F(DataControlTest, FindFirstEvaluatesTheCriterionAsSql)
     const Case cases[] = {
         {"[title] = 'Velma''s Revenge'", 1},
         {"[title] = 'Velmas Revenge'", 0},
-        {"[title] = 'VELMA''S REVENGE'", 1},  // without case, like Jet: the first of two
+        {"[title] = 'VELMA''S REVENGE'", 1}, // without case, like Jet: the first of two
         {"[TITLE] = 'velma''s revenge'", 1},
-        {"[title] = 'Harbour Lights'", 3},  // the first of two equal titles
+        {"[title] = 'Harbour Lights'", 3}, // the first of two equal titles
         {"[title] = 'Harbour Lights' and [category] = 'Action'", 5},
         {"[title] = 'Nobody' or [publisher] = 'México Soft'", 5},
         {"[Publisher] = 'D''Arcy & Sons'", 1},
@@ -218,7 +222,7 @@ TEST_F(DataControlTest, FindFirstEvaluatesTheCriterionAsSql)
         {"[title] is null", 2},
         {"[title] = 'Velma'", std::nullopt},
         {"[title] = 'Velma''s Revenge '", std::nullopt},
-        {"[title] = 'Velma''s", std::nullopt},  // does not parse
+        {"[title] = 'Velma''s", std::nullopt}, // does not parse
         {"[nosuchcolumn] = 'x'", std::nullopt},
         {"[title] = 'x'); drop table tarvolin; --", std::nullopt},
         {"", std::nullopt},
@@ -229,7 +233,7 @@ TEST_F(DataControlTest, FindFirstEvaluatesTheCriterionAsSql)
         m_data.moveNext();
         m_data.moveNext();
         m_data.moveNext();
-        m_data.moveNext();  // searches always start from the first row, wherever the current one is
+        m_data.moveNext(); // searches always start from the first row, wherever the current one is
         QSignalSpy moved(&m_data, &DataControl::currentChanged);
         const bool found = m_data.findFirst(QString::fromUtf8(c.criterion));
         EXPECT_EQ(found, c.row.has_value()) << c.criterion;
@@ -259,7 +263,8 @@ TEST_F(DataControlTest, FindFirstSearchesTheResultOfTheLastReRead)
     EXPECT_EQ(m_data.position(), 2);
     m_data.setRecordSource(QStringLiteral("select title as rowid, title as oid, 7 as _rowid_ from tarvolin"));
     ASSERT_TRUE(m_data.refresh());
-    EXPECT_FALSE(m_data.findFirst(QStringLiteral("[rowid] = 'Harbour Lights'")));  // no name left for the position
+    EXPECT_FALSE(
+        m_data.findFirst(QStringLiteral("[rowid] = 'Harbour Lights'"))); // no name left for the position
     m_data.setRecordSource(QStringLiteral("select title as rowid from tarvolin"));
     ASSERT_TRUE(m_data.refresh());
     ASSERT_TRUE(m_data.findFirst(QStringLiteral("[rowid] = 'Harbour Lights'")));
@@ -288,7 +293,8 @@ TEST_F(DataControlTest, AReReadReturnsToTheFirstRow)
 TEST_F(DataControlTest, NothingIsWrittenBesideTheCatalogue)
 {
     const QDir dir(m_dir.path());
-    const QStringList before = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList before =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     const QByteArray bytes = readAll(m_file);
     const QDateTime modified = QFileInfo(m_file).lastModified();
 
@@ -301,7 +307,8 @@ TEST_F(DataControlTest, NothingIsWrittenBesideTheCatalogue)
         walkTitles(m_data);
         ASSERT_TRUE(m_data.refresh());
         m_data.findFirst(QStringLiteral("[title] = 'Harbour Lights'"));
-        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before)
+        EXPECT_EQ(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  before)
             << source;
     }
     EXPECT_EQ(readAll(m_file), bytes);
@@ -311,12 +318,13 @@ TEST_F(DataControlTest, NothingIsWrittenBesideTheCatalogue)
 TEST_F(DataControlTest, TheCatalogueIsLoadedOnTheReReadAfterTheNameChanges)
 {
     const QString other = file(QStringLiteral("OTHER.MDB"));
-    ASSERT_TRUE(runSqlite(other, "CREATE TABLE tarvolin (Title TEXT); INSERT INTO tarvolin VALUES ('Only One');"));
+    ASSERT_TRUE(
+        runSqlite(other, "CREATE TABLE tarvolin (Title TEXT); INSERT INTO tarvolin VALUES ('Only One');"));
     ASSERT_TRUE(m_data.refresh());
     EXPECT_EQ(m_data.rowCount(), 6);
 
     m_data.setDatabaseName(other);
-    EXPECT_EQ(m_data.rowCount(), 6);  // nothing changes before the re-read
+    EXPECT_EQ(m_data.rowCount(), 6); // nothing changes before the re-read
     ASSERT_TRUE(m_data.refresh());
     EXPECT_EQ(m_data.rowCount(), 1);
     EXPECT_EQ(m_data.field(QStringLiteral("title")), QStringLiteral("Only One"));
@@ -334,7 +342,7 @@ TEST_F(DataControlTest, TheCatalogueIsLoadedOnTheReReadAfterTheNameChanges)
 
 TEST_F(DataControlTest, TheDatabaseNameMayBeADosPath)
 {
-    testing_support::Installation install;  // C:\VELMARO\ is a temporary directory
+    testing_support::Installation install; // C:\VELMARO\ is a temporary directory
     testing_support::Game first, second;
     first.title = QStringLiteral("Harbour Lights");
     second.title = QStringLiteral("Velma's Revenge");
@@ -344,7 +352,7 @@ TEST_F(DataControlTest, TheDatabaseNameMayBeADosPath)
     ASSERT_TRUE(data.refresh());
     EXPECT_EQ(data.rowCount(), 2);
     EXPECT_EQ(data.field(QStringLiteral("publisher")), QStringLiteral("Quillon Soft"));
-    data.setDatabaseName(QStringLiteral("Q:\\VELMARO\\TARVOLIN.MDB"));  // no such drive
+    data.setDatabaseName(QStringLiteral("Q:\\VELMARO\\TARVOLIN.MDB")); // no such drive
     EXPECT_FALSE(data.refresh());
     EXPECT_TRUE(data.eof());
 }
@@ -390,7 +398,7 @@ TEST_F(DataControlTest, FilesThatAreNoCatalogueFailWithoutACrash)
 
     struct Case {
         const char* name;
-        std::optional<QByteArray> bytes;  // nullopt: a directory of that name
+        std::optional<QByteArray> bytes; // nullopt: a directory of that name
     };
     const Case cases[] = {
         {"empty", QByteArray()},
@@ -427,9 +435,9 @@ TEST_F(DataControlTest, AFailedOpenIsTriedAgainOnTheNextReRead)
     const QString later = file(QStringLiteral("LATER.MDB"));
     DataControl data;
     data.setDatabaseName(later);
-    EXPECT_FALSE(data.refresh());  // missing
+    EXPECT_FALSE(data.refresh()); // missing
     ASSERT_TRUE(writeBytes(later, QByteArray("not yet")));
-    EXPECT_FALSE(data.refresh());  // unreadable
+    EXPECT_FALSE(data.refresh()); // unreadable
     ASSERT_TRUE(QFile::remove(later));
     ASSERT_TRUE(QFile::copy(m_file, later));
     ASSERT_TRUE(data.refresh());

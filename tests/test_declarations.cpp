@@ -1,5 +1,7 @@
 // The six windows against their declarations: frames, sizes, colours, fonts, every control,
 // tab order and the main window's menu tree.
+#include "catalogue/data_control.h"
+#include "support/fixtures.h"
 #include "ui/art_picture.h"
 #include "ui/form1_window.h"
 #include "ui/form2_window.h"
@@ -7,9 +9,7 @@
 #include "ui/form4_window.h"
 #include "ui/form5_window.h"
 #include "ui/form6_window.h"
-#include "catalogue/data_control.h"
 #include "ui/ss_command.h"
-#include "support/fixtures.h"
 #include "ui/twips.h"
 
 #include <QAccessible>
@@ -55,7 +55,7 @@ struct Control {
     std::optional<QColor> fore = {};
     std::optional<Font> font = {};
     bool hidden = false;
-    const char* accessible = "";  // its accessible name
+    const char* accessible = ""; // its accessible name
 };
 
 const Font sans975{"MS Sans Serif", 9.75, true};
@@ -159,21 +159,22 @@ struct Window {
     std::function<std::unique_ptr<QWidget>()> make;
     bool borderless;
     bool sizable;
-    QSize size;  // outer size when borderless, else the client size
+    QSize size; // outer size when borderless, else the client size
     const char* caption;
     QColor back;
     const std::vector<Control>* controls;
-    std::vector<const char*> tabWalk;  // the focus as Tab moves it, from the first stop round
+    std::vector<const char*> tabWalk; // the focus as Tab moves it, from the first stop round
 };
 
-template <typename T>
-std::function<std::unique_ptr<QWidget>()> maker()
+template<typename T> std::function<std::unique_ptr<QWidget>()> maker()
 {
     return [] { return std::make_unique<T>(); };
 }
 
 const std::vector<Window>& windows()
 {
+    // A row per window.
+    // clang-format off
     static const std::vector<Window> all = {
         {"Form1", maker<Form1Window>(), true, false, {625, 469}, nullptr, white, &form1Controls,
          {"List1", "Text6", "Text2", "Command3D2", "Text1", "Command3D1", "Command3D3", "List1"}},
@@ -187,13 +188,11 @@ const std::vector<Window>& windows()
         {"form6", maker<Form6Window>(), false, true, {215, 264}, "Utility", cyan, &form6Controls,
          {"File1", "Text1", "Copyfiles", "Command1", "File1"}},
     };
+    // clang-format on
     return all;
 }
 
-bool isLabel(const QWidget* w)
-{
-    return qobject_cast<const QLabel*>(w) != nullptr;
-}
+bool isLabel(const QWidget* w) { return qobject_cast<const QLabel*>(w) != nullptr; }
 
 QString textOf(QWidget* w)
 {
@@ -308,8 +307,7 @@ TEST_F(Declarations, EveryControlAsDeclared)
             EXPECT_STREQ(w->metaObject()->className(), c.kind);
             EXPECT_EQ(w->parentWidget(), client);
             EXPECT_EQ(textOf(w), QString::fromUtf8(c.text));
-            EXPECT_EQ(w->geometry(),
-                      QRect(twips(c.left), twips(c.top), twips(c.width), twips(c.height)));
+            EXPECT_EQ(w->geometry(), QRect(twips(c.left), twips(c.top), twips(c.width), twips(c.height)));
             if (c.back) {
                 EXPECT_EQ(backOf(w), *c.back);
                 if (isLabel(w)) {
@@ -334,8 +332,8 @@ TEST_F(Declarations, EveryControlAsDeclared)
             // What a screen reader calls it; a label is called by the text it shows.
             EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), c.accessible);
             // Labels, shapes and components never take the focus.
-            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractScrollArea*>(w)
-                                 || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+                                 qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
             EXPECT_EQ(w->focusPolicy() != Qt::NoFocus, control);
         }
     }
@@ -453,7 +451,8 @@ TEST_F(Declarations, TheUtilityDialogKeepsItsControlsInPlaceWhenResized)
         QCoreApplication::processEvents();
         EXPECT_EQ(form6.size(), size);
         for (size_t i = 0; i < before.size(); ++i)
-            EXPECT_EQ(controls[qsizetype(i)]->geometry(), before[i]) << controls[qsizetype(i)]->objectName().toStdString();
+            EXPECT_EQ(controls[qsizetype(i)]->geometry(), before[i])
+                << controls[qsizetype(i)]->objectName().toStdString();
     }
 }
 
@@ -471,7 +470,7 @@ TEST_F(Declarations, TwipsAreFifteenToThePixel)
 {
     EXPECT_EQ(twips(420), 28);
     EXPECT_EQ(twips(9375), 625);
-    EXPECT_EQ(twips(350), 23);  // the one declared size that is not a whole pixel
+    EXPECT_EQ(twips(350), 23); // the one declared size that is not a whole pixel
     Form1Window form1;
     EXPECT_EQ(form1.ui.List1->geometry(), QRect(28, 316, 274, 132));
 }
@@ -549,7 +548,8 @@ TEST_F(Declarations, MainWindowTextBoxes)
         EXPECT_FALSE(box->acceptRichText());
     }
     // The declared arrow pointer is the viewport's, where the mouse actually is.
-    for (QAbstractScrollArea* box : std::initializer_list<QAbstractScrollArea*>{ui.Text6, ui.Text2, ui.Text1}) {
+    for (QAbstractScrollArea* box :
+         std::initializer_list<QAbstractScrollArea*>{ui.Text6, ui.Text2, ui.Text1}) {
         SCOPED_TRACE(box->objectName().toStdString());
         EXPECT_EQ(box->viewport()->cursor().shape(), Qt::ArrowCursor);
         QTest::mouseMove(box->viewport(), QPoint(20, 10));
@@ -589,12 +589,22 @@ TEST_F(Declarations, BoundLabelsFollowTheCurrentRow)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("TARVOLIN.MDB");
-    testing_support::Game first{.title = "Velma's Revenge", .category = "Adventure", .winordos = "DOS",
-                                .overview = "VELMA", .walkthru = "VELMAW", .cheats = std::nullopt,
-                                .utilities = "TOOL  ", .publisher = "D'Arcy & Sons"};
-    testing_support::Game second{.title = "Space Ace", .category = "Arcade", .winordos = "Windows",
-                                 .overview = "ACE", .walkthru = std::nullopt, .cheats = "ACEC",
-                                 .utilities = std::nullopt, .publisher = std::nullopt};
+    testing_support::Game first{.title = "Velma's Revenge",
+                                .category = "Adventure",
+                                .winordos = "DOS",
+                                .overview = "VELMA",
+                                .walkthru = "VELMAW",
+                                .cheats = std::nullopt,
+                                .utilities = "TOOL  ",
+                                .publisher = "D'Arcy & Sons"};
+    testing_support::Game second{.title = "Space Ace",
+                                 .category = "Arcade",
+                                 .winordos = "Windows",
+                                 .overview = "ACE",
+                                 .walkthru = std::nullopt,
+                                 .cheats = "ACEC",
+                                 .utilities = std::nullopt,
+                                 .publisher = std::nullopt};
     ASSERT_TRUE(testing_support::writeCatalogue(file, {first, second}));
 
     Form1Window form1;
@@ -608,10 +618,14 @@ TEST_F(Declarations, BoundLabelsFollowTheCurrentRow)
         QString second;
     };
     const std::vector<Bound> bound = {
-        {ui.Label5, "Velma's Revenge", "Space Ace"}, {ui.Label4, "D'Arcy & Sons", ""},
-        {ui.Label6, "Adventure", "Arcade"},          {ui.Label8, "DOS", "Windows"},
-        {ui.Label7, "VELMA", "ACE"},                 {ui.Label14, "VELMAW", ""},
-        {ui.Label15, "", "ACEC"},                    {ui.Label16, "TOOL  ", ""},
+        {ui.Label5, "Velma's Revenge", "Space Ace"},
+        {ui.Label4, "D'Arcy & Sons", ""},
+        {ui.Label6, "Adventure", "Arcade"},
+        {ui.Label8, "DOS", "Windows"},
+        {ui.Label7, "VELMA", "ACE"},
+        {ui.Label14, "VELMAW", ""},
+        {ui.Label15, "", "ACEC"},
+        {ui.Label16, "TOOL  ", ""},
     };
     for (const Bound& b : bound)
         EXPECT_EQ(b.label->text(), b.first) << b.label->objectName().toStdString();
@@ -701,8 +715,9 @@ TEST_F(Declarations, TheMenuTreeAsDeclared)
         if (e.submenu)
             expected << QString("%1 %2 \"%3\" menu").arg(e.level).arg(e.name, e.caption);
         else
-            expected << QString("%1 %2 \"%3\"%4").arg(e.level).arg(e.name, e.caption,
-                                                                 e.separator ? " separator" : "");
+            expected << QString("%1 %2 \"%3\"%4")
+                            .arg(e.level)
+                            .arg(e.name, e.caption, e.separator ? " separator" : "");
     }
     EXPECT_EQ(shown, expected);
 

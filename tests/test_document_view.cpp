@@ -1,5 +1,5 @@
-#include "ui/document_view.h"
 #include "files/windows_1252.h"
+#include "ui/document_view.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -29,7 +29,7 @@ TEST(DocumentView, LongLinesArePaintedInPiecesAndScrollingStopsAtTheLastLine)
     value += "\r\nend";
     view.setText(value);
     EXPECT_EQ(view.text(), value);
-    EXPECT_EQ(view.lineCount(), 4);  // 4096 + 4096 + 1808, then "end"
+    EXPECT_EQ(view.lineCount(), 4); // 4096 + 4096 + 1808, then "end"
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     EXPECT_EQ(view.firstVisibleLine(), 3);
     view.repaint();
@@ -71,7 +71,8 @@ TEST(DocumentView, ALoadedTextWithItsLineBreaksHasTheLinesOfAScan)
             EXPECT_EQ(view->textLength(), text.size());
             EXPECT_EQ(view->shownLength(), scanned.shownLength());
             EXPECT_EQ(view->shownText(0, view->shownLength()), scanned.shownText(0, scanned.shownLength()));
-            EXPECT_EQ(view->shownText(1, view->shownLength() - 1), scanned.shownText(1, scanned.shownLength() - 1));
+            EXPECT_EQ(view->shownText(1, view->shownLength() - 1),
+                      scanned.shownText(1, scanned.shownLength() - 1));
             EXPECT_EQ(view->textPart(3, 9000), text.mid(3, 9000));
             EXPECT_EQ(view->textPart(text.size() - 2, 10), text.mid(text.size() - 2, 10));
         }

@@ -4,16 +4,16 @@
 #include "ui/ss_command.h"
 
 #include <QFile>
-#include <sys/stat.h>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTextEdit>
-#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using testing_support::Game;
 using testing_support::MainWindow;
@@ -31,8 +31,16 @@ struct Documents : ::testing::Test {
     {
         w.disk.writeConfig(config);
         w.disk.writeCatalogue({
-            Game{.title = "Tool Game", .overview = "tool", .walkthru = "GAME1", .cheats = "tc", .utilities = "tool"},
-            Game{.title = "Padded Tool", .overview = "x", .walkthru = "gone", .cheats = "gone", .utilities = "TOOL  "},
+            Game{.title = "Tool Game",
+                 .overview = "tool",
+                 .walkthru = "GAME1",
+                 .cheats = "tc",
+                 .utilities = "tool"},
+            Game{.title = "Padded Tool",
+                 .overview = "x",
+                 .walkthru = "gone",
+                 .cheats = "gone",
+                 .utilities = "TOOL  "},
             Game{.title = "Empty Notes", .overview = "x", .utilities = "EMPTY"},
             Game{.title = "No Notes", .overview = "x", .utilities = "nothing"},
         });
@@ -94,8 +102,9 @@ TEST_F(Documents, UtilityDescriptionHasItsHeader)
     start();
     f->ui.Command3D3->click();
     EXPECT_EQ(f->ui.FXLabel3->text(), "Utility");
-    EXPECT_EQ(f->text6(), "\r\nThe Utility files are located on the CD-ROM under the directory : D:\\UTILITY\\TOOL\r\n" +
-                              kHeaderRule + "\r\nDescription :\r\n~~~~~~~~\r\nSaves editor\r\nfor levels");
+    EXPECT_EQ(f->text6(),
+              "\r\nThe Utility files are located on the CD-ROM under the directory : D:\\UTILITY\\TOOL\r\n" +
+                  kHeaderRule + "\r\nDescription :\r\n~~~~~~~~\r\nSaves editor\r\nfor levels");
     expectLook(f->ui.Command3D3, true);
     EXPECT_TRUE(f->ui.Command3D4->isVisible());
 }
@@ -145,7 +154,7 @@ TEST_F(Documents, TextOverTheLimitIsRefusedWithAMessage)
     start();
     QFile big(w.disk.cd("walkthru/GAME1.txt"));
     ASSERT_TRUE(big.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1));  // sparse, nothing written
+    ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1)); // sparse, nothing written
     big.close();
     f->ui.Command3D1->click();
     ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
@@ -159,7 +168,7 @@ TEST_F(Documents, LooksFollowClicksAndFocus)
     start();
     f->ui.Command3D1->setFocus();
     f->ui.Command3D1->click();
-    f->ui.Command3D2->setFocus();  // a mouse click on a button focuses it first
+    f->ui.Command3D2->setFocus(); // a mouse click on a button focuses it first
     f->ui.Command3D2->click();
     expectLook(f->ui.Command3D1, false);
     expectLook(f->ui.Command3D2, true);
@@ -246,30 +255,29 @@ TEST_F(Documents, MenuModeByKeyboardOrMouseKeepsTheSelectedLook)
     };
 
     clickWalkthrough();
-    keyToFocus(Qt::Key_Alt);  // Alt alone: the menu bar's keyboard mode
+    keyToFocus(Qt::Key_Alt); // Alt alone: the menu bar's keyboard mode
     EXPECT_EQ(focus(), bar);
     expectLook(f->ui.Command3D1, true);
     leaveMenuMode();
     expectLook(f->ui.Command3D1, true);
 
-    keyToFocus(Qt::Key_L, Qt::AltModifier);  // Alt+L opens the List menu
+    keyToFocus(Qt::Key_L, Qt::AltModifier); // Alt+L opens the List menu
     EXPECT_NE(QApplication::activePopupWidget(), nullptr);
     expectLook(f->ui.Command3D1, true);
     leaveMenuMode();
     expectLook(f->ui.Command3D1, true);
 
-    QTest::mouseClick(bar, Qt::LeftButton, {}, listTitle);  // opened by the mouse ...
+    QTest::mouseClick(bar, Qt::LeftButton, {}, listTitle); // opened by the mouse ...
     QApplication::processEvents();
     EXPECT_NE(QApplication::activePopupWidget(), nullptr);
-    leaveMenuMode();  // ... and left with Escape
+    leaveMenuMode(); // ... and left with Escape
     expectLook(f->ui.Command3D1, true);
     EXPECT_EQ(focus(), f->ui.Command3D1);
 
     // Menu mode left for another control is a loss of focus like any other.
     keyToFocus(Qt::Key_Alt);
     EXPECT_EQ(focus(), bar);
-    QTest::mouseClick(f->ui.List1->viewport(), Qt::LeftButton, {},
-                      f->ui.List1->entryRect(1).center());
+    QTest::mouseClick(f->ui.List1->viewport(), Qt::LeftButton, {}, f->ui.List1->entryRect(1).center());
     QApplication::processEvents();
     expectLook(f->ui.Command3D1, false);
 }

@@ -72,8 +72,10 @@ private:
 
 class Environment {
 public:
-    explicit Environment(const char* name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
-                                             m_value(qgetenv(name)) {}
+    explicit Environment(const char* name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name))
+    {
+    }
     ~Environment()
     {
         if (m_had)
@@ -112,6 +114,8 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
     ASSERT_TRUE(tmp.isValid());
     const QString t = tmp.path();
 
+    // A line of the file per line here.
+    // clang-format off
     makeFile(t + "/drives.conf",
              "# drives of this desktop\n"
              "  D = " + QFile::encodeName(t) + "/cd/   \n"
@@ -126,6 +130,7 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
              "L=\n"
              "#M=/commented/out\n"
              "N=~/games\r\n");
+    // clang-format on
 
     const QString dev = t + "/prefix/dosdevices";
     ASSERT_TRUE(QDir().mkpath(dev));
@@ -138,6 +143,7 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
     makeLink("/dev/null", dev + "/com1");
     makeFile(dev + "/readme.txt");
 
+    // clang-format off
     makeFile(t + "/mounts",
              "sysfs /sys sysfs rw,nosuid 0 0\n"
              "/dev/sda1 / ext4 rw,relatime 0 0\n"
@@ -147,14 +153,15 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
              "/dev/sdb1 /media/usb vfat rw 0 0\n"
              "/dev/sr2 /media/dvd udf ro 0 0\n"
              "broken\n");
+    // clang-format on
 
     const DriveMap m = fromSources(t + "/drives.conf", dev, t + "/mounts");
     const std::map<QChar, QString> expected = {
         {u'C', t + "/prefix/drive_c"},
         {u'D', t + "/cd"},
         {u'E', t + "/conf-e"},
-        {u'F', t + "/My Disc"},  // mounts start at D:, D and E are taken
-        {u'G', "/media/dvd"},    // the udf mount of t/cd already is D:
+        {u'F', t + "/My Disc"}, // mounts start at D:, D and E are taken
+        {u'G', "/media/dvd"}, // the udf mount of t/cd already is D:
         {u'N', QDir::cleanPath(QDir::homePath() + "/games")},
         {u'X', t + "/prefix/missing"},
         {u'Z', "/"},
@@ -168,9 +175,8 @@ TEST(DriveMapSources, FirstSourceWinsEachLetter)
 TEST(DriveMapSources, MissingSourcesGiveNoDrives)
 {
     EXPECT_TRUE(DriveMap::fromSources({}).entries().empty());
-    EXPECT_TRUE(fromSources("/no/such/drives.conf", "/no/such/dosdevices", "/no/such/mounts")
-                    .entries()
-                    .empty());
+    EXPECT_TRUE(
+        fromSources("/no/such/drives.conf", "/no/such/dosdevices", "/no/such/mounts").entries().empty());
 }
 
 // drives.conf is named from outside: what is no regular file there, or is far too large to be
@@ -211,10 +217,11 @@ TEST(DriveMapSources, MountsRunOutOfLettersQuietly)
     ASSERT_TRUE(tmp.isValid());
     QByteArray table;
     for (int i = 0; i < 40; ++i)
-        table += "/dev/sr" + QByteArray::number(i) + " /media/cd" + QByteArray::number(i) + " iso9660 ro 0 0\n";
+        table +=
+            "/dev/sr" + QByteArray::number(i) + " /media/cd" + QByteArray::number(i) + " iso9660 ro 0 0\n";
     makeFile(tmp.path() + "/mounts", table);
     const DriveMap m = fromSources("", "", tmp.path() + "/mounts");
-    EXPECT_EQ(m.entries().size(), 23u);  // D: to Z:
+    EXPECT_EQ(m.entries().size(), 23u); // D: to Z:
     EXPECT_EQ(m.root(u'D').path(), "/media/cd0");
     EXPECT_EQ(m.root(u'Z').path(), "/media/cd22");
 }
@@ -253,7 +260,7 @@ TEST(DriveMapSources, SystemMapReadsTheUsersPlaces)
     qputenv("TARVOLIN_DRIVES", QFile::encodeName(t + "/own.conf"));
     m = DriveMap::fromSystem();
     EXPECT_EQ(m.root(u'F').path(), t + "/f");
-    EXPECT_NE(m.root(u'D').path(), t + "/cd");  // the drives.conf under XDG_CONFIG_HOME is not read
+    EXPECT_NE(m.root(u'D').path(), t + "/cd"); // the drives.conf under XDG_CONFIG_HOME is not read
     EXPECT_EQ(m.root(u'C').path(), t + "/home/.wine/drive_c");
 }
 
@@ -262,8 +269,8 @@ TEST(DriveMapSources, SystemMapReadsTheUsersPlaces)
 
 struct PathCase {
     const char* name;
-    const char* input;     // "%R" stands for the CD root written with backslashes
-    const char* expected;  // below the CD root; nullptr: ""
+    const char* input; // "%R" stands for the CD root written with backslashes
+    const char* expected; // below the CD root; nullptr: ""
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
@@ -371,7 +378,7 @@ TEST(HostPath, TheWorkingDirectoryNamesItselfWhateverWasAskedBefore)
     fs::setDriveMap(m);
 
     const QString lowered = "c:\\tarvolin\\startup\\velmaro.ini";
-    EXPECT_EQ(hostOf(lowered), start + "/velmaro.ini");  // before anything asked for the directory
+    EXPECT_EQ(hostOf(lowered), start + "/velmaro.ini"); // before anything asked for the directory
     EXPECT_EQ(currentDirectory(), "C:\\Tarvolin\\StartUp");
     EXPECT_EQ(hostOf(lowered), start + "/velmaro.ini");
 
@@ -380,7 +387,7 @@ TEST(HostPath, TheWorkingDirectoryNamesItselfWhateverWasAskedBefore)
         return at && at->hostPath() ? at->hostPath()->path() : QString();
     };
     EXPECT_EQ(from(start), start + "/velmaro.ini");
-    EXPECT_EQ(from(tmp.path()), twin + "/velmaro.ini");  // elsewhere the exact name wins
+    EXPECT_EQ(from(tmp.path()), twin + "/velmaro.ini"); // elsewhere the exact name wins
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -522,14 +529,16 @@ TEST(HostileInput, EveryCallReturns)
         {"many_parents", "D:" + QString("\\..").repeated(20000), root},
         {"long_component", "D:\\" + QString(100000, u'a'), root + "/" + QString(100000, u'a')},
         {"deep_missing", "D:" + QString("\\ab").repeated(50000), root + QString("/ab").repeated(50000)},
-        {"nul_inside_directory", withNul("D:\\Overview", "\\ABC.TXT"), withNul(root + "/Overview", "/ABC.TXT")},
+        {"nul_inside_directory", withNul("D:\\Overview", "\\ABC.TXT"),
+         withNul(root + "/Overview", "/ABC.TXT")},
         {"nul_after_existing_file", withNul("D:\\Overview\\ABC.TXT", ".exe"),
          withNul(root + "/Overview/ABC.TXT", ".exe")},
         {"nul_alone", QString(QChar(u'\0')), withNul(root + "/", "")},
         {"lone_surrogate", "D:\\" + QString(QChar(0xD800)) + "x", std::nullopt},
         {"wildcards", "D:\\*.*", root + "/*.*"},
         {"digit_before_colon", "1:\\x", root + "/1:/x"},
-        {"drive_of_another_alphabet", QString::fromUtf8("\xc3\xa4:\\x"), root + QString::fromUtf8("/\xc3\xa4:/x")},
+        {"drive_of_another_alphabet", QString::fromUtf8("\xc3\xa4:\\x"),
+         root + QString::fromUtf8("/\xc3\xa4:/x")},
     };
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,8 +51,8 @@ qsizetype longestShownText()
 
 struct HugeCase {
     const char* name;
-    QString title;      // of the first game
-    QString publisher;  // of the first game
+    QString title; // of the first game
+    QString publisher; // of the first game
     QByteArray config;
 };
 
@@ -74,7 +74,11 @@ TEST(HugeValues, EveryStepWorksOnTheWholeValueAndShowsOnlyItsStart)
         MainWindow w;
         w.disk.writeConfig(c.config);
         w.disk.writeCatalogue({
-            Game{.title = c.title, .overview = "first", .walkthru = "w1", .cheats = "c1", .utilities = "tool",
+            Game{.title = c.title,
+                 .overview = "first",
+                 .walkthru = "w1",
+                 .cheats = "c1",
+                 .utilities = "tool",
                  .publisher = c.publisher},
             Game{.title = twinTitle, .overview = "twin"},
         });

@@ -12,10 +12,10 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QProcess>
-#include <QtEndian>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -166,7 +166,7 @@ TEST(JetStream, GarbageIsRefused)
         EXPECT_FALSE(parser.feed(c.bytes)) << c.name;
         EXPECT_TRUE(parser.failed()) << c.name;
         EXPECT_FALSE(parser.complete()) << c.name;
-        EXPECT_FALSE(parser.feed(good)) << c.name;  // failure sticks
+        EXPECT_FALSE(parser.feed(good)) << c.name; // failure sticks
     }
     Collect refusing;
     refusing.refuse = true;
@@ -320,7 +320,7 @@ TEST_F(HelperStandIn, AHelperThatMisbehavesMeansNoCatalogue)
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(data.refresh()) << c.name;
-        EXPECT_LT(clock.elapsed(), 4000) << c.name;  // killed at the idle limit, not waited for
+        EXPECT_LT(clock.elapsed(), 4000) << c.name; // killed at the idle limit, not waited for
         EXPECT_TRUE(data.eof()) << c.name;
         EXPECT_EQ(data.rowCount(), 0) << c.name;
     }
@@ -367,7 +367,7 @@ TEST_F(ReferenceJet, Jet3CustomersByNameInOtherCase)
     ASSERT_EQ(data.columnCount(), 11);
     EXPECT_EQ(data.field(0), QStringLiteral("ALFKI"));
     EXPECT_EQ(data.field(QStringLiteral("customerid")), QStringLiteral("ALFKI"));
-    EXPECT_EQ(data.field(9), QStringLiteral("030-0074321"));  // the tenth column, Phone
+    EXPECT_EQ(data.field(9), QStringLiteral("030-0074321")); // the tenth column, Phone
     EXPECT_EQ(data.field(QStringLiteral("PHONE")), QStringLiteral("030-0074321"));
     EXPECT_EQ(data.field(QStringLiteral("Region")), std::nullopt);
     EXPECT_EQ(data.field(QStringLiteral("Fax")), QStringLiteral("030-0076545"));
@@ -423,7 +423,8 @@ TEST_F(ReferenceJet, NothingIsWrittenBesideTheFile)
 {
     const QString copy = m_temp.filePath(QStringLiteral("TARVOLIN.MDB"));
     ASSERT_TRUE(QFile::copy(shared("nwind.mdb"), copy));
-    const QStringList before = QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     DataControl data;
     data.setDatabaseName(copy);
     data.setRecordSource(QStringLiteral("select* from customers where country='Germany'"));
@@ -464,7 +465,12 @@ TEST_F(ReferenceJet, DamagedCopiesFailWithoutACrashOrAHang)
         {"cut in half on a page", good.left(good.size() / 2 / page * page)},
         {"cut by one byte", good.left(good.size() - 1)},
         {"cut inside the table's rows", good.left(80 * page + 100)},
-        {"version byte", [&] { QByteArray b = good; b[0x14] = 7; return b; }()},
+        {"version byte",
+         [&] {
+             QByteArray b = good;
+             b[0x14] = 7;
+             return b;
+         }()},
         {"header page", flipped(0x18, 64)},
         {"catalogue page", flipped(2 * page, 64)},
         // In this file Customers is defined on page 77 and its rows start on page 79.
@@ -472,7 +478,8 @@ TEST_F(ReferenceJet, DamagedCopiesFailWithoutACrashOrAHang)
         {"first data page", flipped(79 * page, 16)},
     };
     for (const Case& c : cases) {
-        const QString path = m_temp.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".mdb"));
+        const QString path =
+            m_temp.filePath(QString::fromLatin1(c.name).replace(u' ', u'_') + QStringLiteral(".mdb"));
         ASSERT_TRUE(writeFile(path, c.bytes));
         DataControl data;
         data.setDatabaseName(path);
@@ -484,7 +491,7 @@ TEST_F(ReferenceJet, DamagedCopiesFailWithoutACrashOrAHang)
     // Turned-over bytes anywhere: each load ends, and what does load has the table's shape.
     QRandomGenerator rng(1996);
     for (int i = 0; i < 24; ++i) {
-        const qsizetype at = rng.bounded(qsizetype(200) * page);  // the part that holds Customers
+        const qsizetype at = rng.bounded(qsizetype(200) * page); // the part that holds Customers
         const QString path = m_temp.filePath(QStringLiteral("flip%1.mdb").arg(i));
         ASSERT_TRUE(writeFile(path, flipped(at, 8)));
         DataControl data;

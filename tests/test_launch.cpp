@@ -10,32 +10,27 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using testing_support::MainWindow;
 using testing_doubles::ShownBox;
+using testing_support::MainWindow;
 
 namespace {
 
-const QString kHelpMissing =
-    "Cannot open the file :help.txt\r\n"
-    "You may view the file manually - it is located on\r\n"
-    "the CD-ROM under D:\\help.txt";
-const QString kHexMissing =
-    "Cannot access the file D:\\hexread.txt\r\n"
-    "You may view the file manually - it is located\r\n"
-    " on the root of the CD-ROM.";
-const QString kInstallQuestion =
-    "Are you sure you want to install Video For Windows V1.1e ?\r"
-    "(If you are unsure whether it already resides on your system,\r"
-    "please read the HELP file on the menu for more information).\r";
-const QString kCatalogNotice =
-    "Please ensure that you have the Video For Windows driver\r\n"
-    "installed before viewing the Norvessa Interactive Catalog.\r\n";
-const QString kCatalogProblem =
-    "Problems reading catalog.exe file.\r\n"
-    "Please ensure that your system is setup to play\r\n"
-    "video files. Try installing Video For Windows \r\n"
-    "(in the File menu) if you do not have it installed already.\r\n"
-    "Click on Help for more information.";
+const QString kHelpMissing = "Cannot open the file :help.txt\r\n"
+                             "You may view the file manually - it is located on\r\n"
+                             "the CD-ROM under D:\\help.txt";
+const QString kHexMissing = "Cannot access the file D:\\hexread.txt\r\n"
+                            "You may view the file manually - it is located\r\n"
+                            " on the root of the CD-ROM.";
+const QString kInstallQuestion = "Are you sure you want to install Video For Windows V1.1e ?\r"
+                                 "(If you are unsure whether it already resides on your system,\r"
+                                 "please read the HELP file on the menu for more information).\r";
+const QString kCatalogNotice = "Please ensure that you have the Video For Windows driver\r\n"
+                               "installed before viewing the Norvessa Interactive Catalog.\r\n";
+const QString kCatalogProblem = "Problems reading catalog.exe file.\r\n"
+                                "Please ensure that your system is setup to play\r\n"
+                                "video files. Try installing Video For Windows \r\n"
+                                "(in the File menu) if you do not have it installed already.\r\n"
+                                "Click on Help for more information.";
 
 const std::vector<testing_doubles::RecordingPrograms::Start>& started(const MainWindow& w)
 {
@@ -65,7 +60,7 @@ QAction* item(Form1& f, const char* name)
 
 struct HelpCase {
     const char* item;
-    const char* fileOnCd;  // as the CD spells it; null = absent
+    const char* fileOnCd; // as the CD spells it; null = absent
     QString commandLine;
     QString failure;
 };
@@ -220,7 +215,9 @@ TEST(Catalog, ACatalogThatCannotStartGivesFiveLinesWithTheDefaultPointer)
     Form1& f = startWindow(w);
     w.doubles.programs.succeed = false;
     std::vector<platform::Pointer> pointerAtBox;
-    w.doubles.boxes.onShow = [&](const ShownBox&) { pointerAtBox.push_back(w.doubles.pointers.screenPointer); };
+    w.doubles.boxes.onShow = [&](const ShownBox&) {
+        pointerAtBox.push_back(w.doubles.pointers.screenPointer);
+    };
     item(f, "view_cat")->trigger();
     ASSERT_EQ(w.doubles.boxes.shown.size(), 2u);
     expectBox(w.doubles.boxes.shown[1], kCatalogProblem, 0, "Tarvolin CD '96");

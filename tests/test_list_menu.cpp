@@ -1,5 +1,5 @@
-#include "support/main_harness.h"
 #include "catalogue/data_control.h"
+#include "support/main_harness.h"
 #include "ui/ss_command.h"
 
 #include <QAction>
@@ -64,9 +64,11 @@ TEST_F(ListMenu, CategoryListsItsGamesAndSelectsNothing)
 TEST_F(ListMenu, EveryCategoryItemQueriesItsWord)
 {
     const std::pair<QAction*, QString> items[] = {
-        {f->ui.Action, "Action"},   {f->ui.Adventure, "Adventure"},       {f->ui.Arcade, "Arcade"},
-        {f->ui.Mind, "Mind"},       {f->ui.Puzzle, "Puzzle"},             {f->ui.Role_playing, "Role Playing"},
-        {f->ui.Simulation, "Simulation"}, {f->ui.Sports, "Sports"},        {f->ui.Strategy, "Strategy"},
+        {f->ui.Action, "Action"},         {f->ui.Adventure, "Adventure"},
+        {f->ui.Arcade, "Arcade"},         {f->ui.Mind, "Mind"},
+        {f->ui.Puzzle, "Puzzle"},         {f->ui.Role_playing, "Role Playing"},
+        {f->ui.Simulation, "Simulation"}, {f->ui.Sports, "Sports"},
+        {f->ui.Strategy, "Strategy"},
     };
     for (const auto& [item, word] : items) {
         f->ui.Allgame->trigger();
@@ -75,7 +77,7 @@ TEST_F(ListMenu, EveryCategoryItemQueriesItsWord)
         EXPECT_EQ(f->Data1->recordSource(), "select* from tarvolin where category='" + word + "'");
         EXPECT_FALSE(f->ui.Allgame->isChecked());
     }
-    EXPECT_EQ(w.entries(), QStringList{});  // no strategy game
+    EXPECT_EQ(w.entries(), QStringList{}); // no strategy game
     EXPECT_EQ(f->ui.List1->currentRow(), -1);
     f->ui.Role_playing->trigger();
     EXPECT_EQ(w.entries(), QStringList{"Goblin's Gold"});
@@ -83,7 +85,7 @@ TEST_F(ListMenu, EveryCategoryItemQueriesItsWord)
 
 TEST_F(ListMenu, OperatingSystemItemsResetButtonsAndSelectTheFirstGame)
 {
-    w.doubles.pointers.screenPointer = platform::Pointer::Hourglass;  // someone else's hourglass
+    w.doubles.pointers.screenPointer = platform::Pointer::Hourglass; // someone else's hourglass
     f->ui.Windows->trigger();
     EXPECT_EQ(w.entries(), (QStringList{"Harbour Lights", "Pinball Ward"}));
     EXPECT_EQ(f->ui.Text2->toPlainText(), "Windows Games");

@@ -55,15 +55,9 @@ QByteArray fmtBody(int tag, int channels, int rate, int bits)
     const int block = channels * bits / 8;
     return le16(tag) + le16(channels) + le32(rate) + le32(qint64(rate) * block) + le16(block) + le16(bits);
 }
-QByteArray riff(const QByteArray& chunks)
-{
-    return "RIFF" + le32(4 + chunks.size()) + "WAVE" + chunks;
-}
+QByteArray riff(const QByteArray& chunks) { return "RIFF" + le32(4 + chunks.size()) + "WAVE" + chunks; }
 
-bool play(const QString& path)
-{
-    return platform::media().mciExecute(QStringLiteral("play ") + path);
-}
+bool play(const QString& path) { return platform::media().mciExecute(QStringLiteral("play ") + path); }
 
 // Lets the deferred start run; no box or window may come of it.
 void settle()
@@ -122,8 +116,8 @@ TEST_F(Media, MissingPipeDirectoryOrNoWavPlaysNothingAndReturnsAtOnce)
 TEST_F(Media, OnlyPlayIsUnderstood)
 {
     ASSERT_TRUE(QFile::copy(sampleIntro(), dir.filePath("intro.wav")));
-    for (const char* command : {"open e:\\intro.wav", "stop e:\\intro.wav", "close all", "", "play",
-                                "playe:\\intro.wav"}) {
+    for (const char* command :
+         {"open e:\\intro.wav", "stop e:\\intro.wav", "close all", "", "play", "playe:\\intro.wav"}) {
         SCOPED_TRACE(command);
         EXPECT_FALSE(platform::media().mciExecute(command));
     }
@@ -204,7 +198,8 @@ TEST(ProgramFiles, TheSoundModuleIsFoundBesideTheProgramInTheBuildTree)
     QDir().mkpath(bin + "/libtool.so.d");
     EXPECT_EQ(files::programFilePath("libtool.so", files::HostPath(bin)).path(), bin + "/libtool.so");
     EXPECT_EQ(files::programFilePath("missing.so", files::HostPath(bin)).path(), "");
-    EXPECT_EQ(files::programFilePath("libtool.so.d", files::HostPath(bin)).path(), "");  // a directory is no program file
+    EXPECT_EQ(files::programFilePath("libtool.so.d", files::HostPath(bin)).path(),
+              ""); // a directory is no program file
 }
 
 } // namespace

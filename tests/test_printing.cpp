@@ -1,7 +1,7 @@
-#include "ui/gauge.h"
 #include "main/print_layout.h"
 #include "platform/printing.h"
 #include "support/main_harness.h"
+#include "ui/gauge.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -87,23 +87,30 @@ TEST_F(Printing, TheLayoutCutsLinesOfSeventyAfterFiveSpaces)
     const struct {
         const char* what;
         QString text;
-        QStringList lines;  // the printed lines after the page head, without the indent
+        QStringList lines; // the printed lines after the page head, without the indent
     } cases[] = {
-        {"70 or fewer, with line breaks: one line", "Go north.\r\nTake the key.\r\n",
+        {"70 or fewer, with line breaks: one line",
+         "Go north.\r\nTake the key.\r\n",
          {"Go north.\r\nTake the key.\r\n"}},
         {"exactly 70 with a space: one line", times("abcd ", 14), {times("abcd ", 14)}},
         {"71 without a space: a hard cut", times("a", 71), {times("a", 70), "a"}},
-        {"the only space in column 1: a hard cut", " " + times("b", 80),
+        {"the only space in column 1: a hard cut",
+         " " + times("b", 80),
          {" " + times("b", 69), times("b", 11)}},
-        {"a carriage return at 70 ends a line of 69", times("c", 69) + "\r\n" + times("d", 10),
+        {"a carriage return at 70 ends a line of 69",
+         times("c", 69) + "\r\n" + times("d", 10),
          {times("c", 69), times("d", 10)}},
-        {"a carriage return at 71 is word-wrapped first", times("e", 70) + "\r\n" + times("f", 10),
+        {"a carriage return at 71 is word-wrapped first",
+         times("e", 70) + "\r\n" + times("f", 10),
          {times("e", 70), "\r\n" + times("f", 10)}},
         {"a carriage return takes the character after it, whatever it is",
-         times("g", 10) + "\r" + times("h", 70), {times("g", 10), times("h", 69)}},
-        {"a long paragraph wraps after the last space at or before 70", times("abcdefg ", 20),
+         times("g", 10) + "\r" + times("h", 70),
+         {times("g", 10), times("h", 69)}},
+        {"a long paragraph wraps after the last space at or before 70",
+         times("abcdefg ", 20),
          {times("abcdefg ", 8), times("abcdefg ", 8), times("abcdefg ", 4)}},
-        {"a loader text begins with one more line of five spaces", "\r\n" + times("x", 80),
+        {"a loader text begins with one more line of five spaces",
+         "\r\n" + times("x", 80),
          {"", times("x", 70), times("x", 10)}},
         {"an empty text prints the head and an empty line", "", {""}},
     };
@@ -357,7 +364,8 @@ TEST_F(Printing, TheProgressWindowMakesSenseToAScreenReader)
         ASSERT_TRUE(cancel);
         EXPECT_EQ(cancel->role(), QAccessible::Button);
         EXPECT_EQ(cancel->text(QAccessible::Name), "Cancel");
-        EXPECT_TRUE(cancel->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        EXPECT_TRUE(
+            cancel->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         for (QLabel* label : {form2->ui.Label1, form2->ui.Label2}) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
             ASSERT_TRUE(a);
@@ -452,7 +460,8 @@ TEST(QtPrinter, ADroppedDocumentLeavesNothingAndPagesBreakByThemselves)
     const QStringList got = nonEmptyLines(text);
     for (QString& line : expected)
         line = line.trimmed();
-    expected << "Last" << "broken";
+    expected << "Last"
+             << "broken";
     EXPECT_EQ(got, expected);
 }
 
@@ -584,8 +593,8 @@ TEST(QtPrinter, SeventyCharactersAfterTheIndentFitThePaperAndKeepTheirColumns)
     const struct {
         const char* what;
         QPageSize::PageSizeId paper;
-        double margin;  // mm, on every side
-        bool fullSize;  // the face keeps its ten points
+        double margin; // mm, on every side
+        bool fullSize; // the face keeps its ten points
     } cases[] = {
         {"Letter, half-inch margins", QPageSize::Letter, 12.7, true},
         {"A4, 10 mm margins", QPageSize::A4, 10, true},
@@ -687,7 +696,7 @@ TEST_F(Printing, EndToEndThroughTheQtPrintDialogToAPdfFile)
         GTEST_SKIP() << "pdftotext/pdfinfo not installed (poppler-utils)";
     start("First line of the overview.\r\n" + times("The key opens the north door. ", 6).toLatin1() +
           "\r\nCaf\xe9 at the end.");
-    platform::setPrintDialogs(nullptr);  // the Qt service, not the double
+    platform::setPrintDialogs(nullptr); // the Qt service, not the double
     QTemporaryDir dir;
     const QString path = dir.filePath("printed.pdf");
     struct Seen {
@@ -842,15 +851,20 @@ public:
         // Run as root, cupsd hands the jobs to its filters as the user lp, who must reach them.
         ::chmod(QFile::encodeName(folder()).constData(), 0755);
         ::chmod(QFile::encodeName(folder() + "/tmp").constData(), 01777);
-        write("conf/cupsd.conf", "Listen " + socket() + "\n"
-              "Browsing No\nWebInterface No\nLogLevel info\nErrorPolicy abort-job\nPreserveJobFiles Yes\n"
-              "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
-              "</Policy>\n");
+        write("conf/cupsd.conf",
+              "Listen " + socket() +
+                  "\n"
+                  "Browsing No\nWebInterface No\nLogLevel info\nErrorPolicy abort-job\nPreserveJobFiles Yes\n"
+                  "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
+                  "</Policy>\n");
+        // A line of the file per line here.
+        // clang-format off
         write("conf/cups-files.conf", "FileDevice Yes\nServerRoot " + folder() + "/conf\n"
               "RequestRoot " + folder() + "/spool\nCacheDir " + folder() + "/cache\n"
               "StateDir " + folder() + "/state\nTempDir " + folder() + "/tmp\n"
               "AccessLog " + folder() + "/log/access_log\nErrorLog " + folder() + "/log/error_log\n"
               "PageLog " + folder() + "/log/page_log\n");
+        // clang-format on
         m_cupsd.setProgram(QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/sbin"}));
         m_cupsd.setArguments(
             {"-f", "-c", folder() + "/conf/cupsd.conf", "-s", folder() + "/conf/cups-files.conf"});
@@ -1034,8 +1048,8 @@ TEST_F(PrintingThroughCups, TheDialogOffersOnlyWhatThePrintoutHonours)
     QTemporaryDir dir;
     const QString path = dir.filePath("reversed.pdf");
     struct Offer {
-        QStringList shown;        // of the range, copies and order choices
-        bool jobOptions = false;  // the properties' Job Options tab
+        QStringList shown; // of the range, copies and order choices
+        bool jobOptions = false; // the properties' Job Options tab
     };
     std::map<QString, Offer> offers;
     const auto look = [&](QDialog& dialog, const QString& printer) {
@@ -1059,7 +1073,7 @@ TEST_F(PrintingThroughCups, TheDialogOffersOnlyWhatThePrintoutHonours)
     DialogAnswer answer([&](QDialog& dialog) {
         for (auto* button : dialog.findChildren<QPushButton*>())
             if (button->text().contains("Options"))
-                button->click();  // the choices below the printer
+                button->click(); // the choices below the printer
         ASSERT_TRUE(choosePrinter(dialog, queue));
         look(dialog, queue);
         toFile(dialog, path);

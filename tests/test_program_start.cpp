@@ -133,10 +133,10 @@ TEST_F(ProgramStart, BlanksAndShellCharactersStayInOneArgument)
 TEST_F(ProgramStart, AnExeFailsWithoutWineAndAMissingProgramFailsWithIt)
 {
     ASSERT_TRUE(writeFile(cd("catalog.exe"), "MZ"));
-    EXPECT_FALSE(start("e:\\catalog.exe"));  // no wine on the PATH
+    EXPECT_FALSE(start("e:\\catalog.exe")); // no wine on the PATH
     recorder(bin() + "/wine", "wine");
-    EXPECT_FALSE(start("e:\\vfw11e\\setup.exe"));  // wine, but no program
-    EXPECT_FALSE(start("f:\\catalog.exe"));        // a drive with no entry
+    EXPECT_FALSE(start("e:\\vfw11e\\setup.exe")); // wine, but no program
+    EXPECT_FALSE(start("f:\\catalog.exe")); // a drive with no entry
     EXPECT_FALSE(start(""));
     QTest::qWait(100);
     EXPECT_FALSE(QFile::exists(record("wine")));
@@ -147,9 +147,9 @@ TEST_F(ProgramStart, AProgramRunsOnItsOwnAndNothingWaitsForIt)
     // Writes "started" at once and "done" two seconds later.
     const QString started = dir.filePath("started");
     const QString done = dir.filePath("done");
-    ASSERT_TRUE(writeFile(cd("tools/probe"),
-                          "#!/bin/sh\nexec >/dev/null 2>&1\necho \"$PWD\" > '" + QFile::encodeName(started) + "'\n/bin/sleep 2\n: > '" +
-                              QFile::encodeName(done) + "'\n"));
+    ASSERT_TRUE(writeFile(cd("tools/probe"), "#!/bin/sh\nexec >/dev/null 2>&1\necho \"$PWD\" > '" +
+                                                 QFile::encodeName(started) + "'\n/bin/sleep 2\n: > '" +
+                                                 QFile::encodeName(done) + "'\n"));
     QFile::setPermissions(cd("tools/probe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(start("e:\\TOOLS\\PROBE"));
     EXPECT_FALSE(QFile::exists(done));
@@ -189,7 +189,7 @@ TEST_F(ProgramStart, AFileThatIsNeitherExecutableNorAnExeDoesNotStart)
     EXPECT_FALSE(start("e:\\readme.txt"));
     QDir().mkpath(cd("setup.exe"));
     recorder(bin() + "/wine", "wine");
-    EXPECT_FALSE(start("e:\\setup.exe"));  // a directory under the name
+    EXPECT_FALSE(start("e:\\setup.exe")); // a directory under the name
 }
 
 // ---- which Windows programs the installed wine runs
@@ -230,11 +230,11 @@ TEST_F(ProgramStart, AWindowsProgramRunsOnlyWhereTheInstalledWineRunsItsKind)
     // Where Debian keeps each side of wine; the stand-in's prefix is bin/'s parent.
     const QString amd64 = "lib/x86_64-linux-gnu/wine/x86_64-windows/kernel32.dll";
     const QString i386 = "lib/i386-linux-gnu/wine/i386-windows/kernel32.dll";
-    const QString amd64Only = "lib/x86_64-linux-gnu/wine/i386-windows/zlib1.dll";  // what wine64 alone brings
+    const QString amd64Only = "lib/x86_64-linux-gnu/wine/i386-windows/zlib1.dll"; // what wine64 alone brings
     const struct {
         const char* what;
         QStringList files;
-        const char* runs;  // the programs that start, by their first letters
+        const char* runs; // the programs that start, by their first letters
     } layouts[] = {
         {"64-bit wine alone", {amd64, amd64Only}, "win64"},
         {"32-bit wine alone", {i386}, "dos win16 win32 tiny"},
@@ -270,9 +270,10 @@ void standInOpener(const QString& path, const QString& out, int status, int dela
 {
     const QByteArray o = QFile::encodeName(out);
     const QByteArray script = "#!/bin/sh\n{ echo \"$1\"; echo \"id=${DESKTOP_STARTUP_ID-unset}\"; "
-                              "echo \"token=${XDG_ACTIVATION_TOKEN-unset}\"; } > '" + o + ".part' && /bin/mv '" + o +
-                              ".part' '" + o + "'\n/bin/sleep " + QByteArray::number(delayMs / 1000.0) + "\n: > '" + o +
-                              ".done'\nexit " + QByteArray::number(status) + "\n";
+                              "echo \"token=${XDG_ACTIVATION_TOKEN-unset}\"; } > '" +
+                              o + ".part' && /bin/mv '" + o + ".part' '" + o + "'\n/bin/sleep " +
+                              QByteArray::number(delayMs / 1000.0) + "\n: > '" + o + ".done'\nexit " +
+                              QByteArray::number(status) + "\n";
     ASSERT_TRUE(writeFile(path, script));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -287,12 +288,13 @@ TEST_F(ProgramStart, TheEditorGetsAReadOnlyUtf8CopyOfTheText)
 {
     recorder(bin() + "/xdg-open", "editor");
     const QByteArray ansi = "Caf\xE9 \x93quoted\x94 \x80 5 \x85\r\nline two\r\n";
-    const QByteArray utf8 = "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5 \xE2\x80\xA6\r\nline two\r\n";
+    const QByteArray utf8 =
+        "Caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC 5 \xE2\x80\xA6\r\nline two\r\n";
     ASSERT_TRUE(writeFile(cd("HELP.TXT"), ansi));
     ASSERT_TRUE(start("notepad e:\\help.txt", 1));
     const QStringList got = ran("editor");
     ASSERT_EQ(got.size(), 2);
-    EXPECT_EQ(got[0], QDir::currentPath());  // the editor starts in ours
+    EXPECT_EQ(got[0], QDir::currentPath()); // the editor starts in ours
     const QString copy = got[1];
     EXPECT_TRUE(copy.startsWith(QDir::tempPath() + "/tarvolin-text-")) << copy.toStdString();
     EXPECT_EQ(QFileInfo(copy).fileName(), "HELP.TXT");
@@ -340,14 +342,15 @@ TEST_F(ProgramStart, AnEditorThatExitsWithAFailureReportsItLaterAndNothingWaits)
         standInOpener(bin() + "/xdg-open", out, c.status, 300);
         auto context = std::make_unique<QObject>();
         int failures = 0;
-        ASSERT_TRUE(platform::programs().start("notepad e:\\help.txt", 1, context.get(), [&] { ++failures; }));
+        ASSERT_TRUE(
+            platform::programs().start("notepad e:\\help.txt", 1, context.get(), [&] { ++failures; }));
         // Back at once, while the editor still runs.
         EXPECT_FALSE(QFile::exists(out + ".done"));
         EXPECT_EQ(failures, 0);
         if (c.contextGone)
             context.reset();
         ASSERT_TRUE(waitFor([&] { return QFile::exists(out + ".done"); }));
-        QTest::qWait(200);  // the exit status arrives through the event loop
+        QTest::qWait(200); // the exit status arrives through the event loop
         EXPECT_EQ(failures, c.failure ? 1 : 0);
     }
 }
@@ -361,7 +364,8 @@ TEST_F(ProgramStart, TheEditorNeverGetsTheStartUpNotificationWeWereStartedWith)
     qputenv("DESKTOP_STARTUP_ID", "launcher-1_TIME42");
     qputenv("XDG_ACTIVATION_TOKEN", "used-up");
     const bool started = start("notepad e:\\help.txt", 1);
-    for (const auto& [name, saved] : {std::pair{"DESKTOP_STARTUP_ID", savedId}, std::pair{"XDG_ACTIVATION_TOKEN", savedToken}})
+    for (const auto& [name, saved] :
+         {std::pair{"DESKTOP_STARTUP_ID", savedId}, std::pair{"XDG_ACTIVATION_TOKEN", savedToken}})
         saved.isNull() ? qunsetenv(name) : qputenv(name, saved);
     ASSERT_TRUE(started);
     // Offscreen there is no display to ask for a new one.

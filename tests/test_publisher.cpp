@@ -1,6 +1,6 @@
-#include "support/main_harness.h"
-#include "dialogs/form4.h"
 #include "catalogue/data_control.h"
+#include "dialogs/form4.h"
+#include "support/main_harness.h"
 #include "ui/ss_command.h"
 
 #include <QAccessible>
@@ -29,9 +29,15 @@ const QColor kBlack(0, 0, 0);
 std::vector<Game> catalogue(int fillers = 40)
 {
     std::vector<Game> games = {
-        Game{.title = "Harbour Lights", .winordos = "Win", .overview = "harbour", .walkthru = "harbour",
+        Game{.title = "Harbour Lights",
+             .winordos = "Win",
+             .overview = "harbour",
+             .walkthru = "harbour",
              .publisher = "Quillon Soft"},
-        Game{.title = "Zeppelin Run", .category = "Arcade", .overview = "zeppelin", .publisher = "D'Arcy & Sons"},
+        Game{.title = "Zeppelin Run",
+             .category = "Arcade",
+             .overview = "zeppelin",
+             .publisher = "D'Arcy & Sons"},
         Game{.title = "Goblin's Gold", .publisher = std::nullopt},
         Game{.title = "Pinball Ward", .category = "Arcade", .publisher = "D'Arcy & Sons"},
         Game{.title = std::nullopt, .publisher = "D'Arcy & Sons"},
@@ -46,8 +52,8 @@ std::vector<Game> catalogue(int fillers = 40)
 
 QStringList expectedPublishers(int fillers = 40)
 {
-    QStringList out = {"Quillon Soft", "D'Arcy & Sons", "D'Arcy & Sons", "D'Arcy & Sons", "Quillon Soft",
-                       "d'arcy & sons"};
+    QStringList out = {"Quillon Soft",  "D'Arcy & Sons", "D'Arcy & Sons",
+                       "D'Arcy & Sons", "Quillon Soft",  "d'arcy & sons"};
     for (int i = 0; i < fillers; ++i)
         out << QString("House %1").arg(i);
     return out;
@@ -66,7 +72,10 @@ struct ShowProbe : QObject {
     const testing_doubles::RecordingPointers& pointers;
     bool hourglassWhenShown = false;
     int entriesWhenShown = -1;
-    explicit ShowProbe(const testing_doubles::RecordingPointers& p) : pointers(p) { qApp->installEventFilter(this); }
+    explicit ShowProbe(const testing_doubles::RecordingPointers& p) : pointers(p)
+    {
+        qApp->installEventFilter(this);
+    }
     ~ShowProbe() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -142,7 +151,7 @@ struct Publisher : ::testing::Test {
 TEST_F(Publisher, FirstOpeningBuildsTheListFromTheWholeTableUnderTheHourglass)
 {
     start(catalogue());
-    f->ui.Arcade->trigger();  // a subset on show: the build reads the whole table anyway
+    f->ui.Arcade->trigger(); // a subset on show: the build reads the whole table anyway
     const QStringList games = w.entries();
     const QStringList shownLabels = labels();
     w.doubles.pointers.log.clear();
@@ -314,8 +323,7 @@ TEST_F(Publisher, EveryOccurrenceOfAPublisherGivesTheSameList)
     start(catalogue());
     Form4* picker = open();
     ASSERT_NE(picker, nullptr);
-    for (const auto& [rows, games] :
-         std::vector<std::pair<std::vector<int>, QStringList>>{
+    for (const auto& [rows, games] : std::vector<std::pair<std::vector<int>, QStringList>>{
              {{1, 2, 3}, {"Zeppelin Run", "Pinball Ward", "Arcy Again"}},
              {{0, 4}, {"Harbour Lights", "Drift Mile"}},
          }) {

@@ -1,8 +1,8 @@
 #include "common/text_search.h"
-#include "ui/document_view.h"
-#include "ui/find_window.h"
 #include "files/settings_file.h"
 #include "support/main_harness.h"
+#include "ui/document_view.h"
+#include "ui/find_window.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -99,7 +99,8 @@ struct Reading : ::testing::Test {
         });
         QByteArray guide;
         for (int i = 0; i < 300; ++i)
-            guide += "Line " + QByteArray::number(i) + (i == 20 || i == 250 ? " the Red Key is here" : "") + "\r\n";
+            guide += "Line " + QByteArray::number(i) + (i == 20 || i == 250 ? " the Red Key is here" : "") +
+                     "\r\n";
         w.disk.writeCdFile("overview/guide.txt", guide);
         w.disk.writeCdFile("overview/short.txt", "red\r\nkey");
         f = &w.start();
@@ -166,14 +167,14 @@ TEST_F(Reading, EnterAndF3FindTheNextMatchAndWrap)
     EXPECT_LE(bar->value(), 251);
     EXPECT_GT(bar->value() + bar->pageStep(), 251);
 
-    QTest::keyClick(f, Qt::Key_F3);  // from the main window as well, round to the first
+    QTest::keyClick(f, Qt::Key_F3); // from the main window as well, round to the first
     EXPECT_EQ(f->ui.Text6->selectionStart(), first);
-    QTest::keyClick(f, Qt::Key_F3, Qt::ShiftModifier);  // back, round to the last
+    QTest::keyClick(f, Qt::Key_F3, Qt::ShiftModifier); // back, round to the last
     EXPECT_EQ(f->ui.Text6->selectionStart(), second);
     QTest::keyClick(f->findWindow(), Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(f->ui.Text6->selectionStart(), first);
 
-    EXPECT_EQ(f->text6(), value);  // what printing reads is untouched
+    EXPECT_EQ(f->text6(), value); // what printing reads is untouched
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
 }
 
@@ -369,8 +370,9 @@ TEST_F(Reading, TheDocumentsContextMenuOffersTheReadingKeys)
                               ? QStringLiteral("-")
                               : a->text() + u'\t' + a->shortcut().toString(QKeySequence::NativeText));
             EXPECT_EQ(items, QStringList({"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
-                                          "Find in All &Games...\tCtrl+Shift+F", "-", "&Larger Text\tCtrl++", "&Smaller Text\tCtrl+-",
-                                          "&Normal Size\tCtrl+0", "Fi&xed-Width Face\tCtrl+M"}));
+                                          "Find in All &Games...\tCtrl+Shift+F", "-", "&Larger Text\tCtrl++",
+                                          "&Smaller Text\tCtrl+-", "&Normal Size\tCtrl+0",
+                                          "Fi&xed-Width Face\tCtrl+M"}));
             EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "nothing is selected to copy";
             EXPECT_TRUE(menu->actions().back()->isCheckable());
             // Chosen with the mouse, as a reader would.
@@ -426,7 +428,8 @@ TEST(ReadingSettings, ADamagedOrForeignFileMeansTheDeclaredLook)
         std::function<void()> make;
     } cases[] = {
         {"garbage", [&] { testing_support::writeFile(path, QByteArray("\x00\xff[[[=\n\x01", 8)); }},
-        {"values out of range", [&] { testing_support::writeFile(path, "[Text6]\npointSize=500\nfixedWidth=maybe\n"); }},
+        {"values out of range",
+         [&] { testing_support::writeFile(path, "[Text6]\npointSize=500\nfixedWidth=maybe\n"); }},
         {"not a number", [&] { testing_support::writeFile(path, "[Text6]\npointSize=big\n"); }},
         {"a directory", [&] { QDir().mkpath(path); }},
         {"a pipe", [&] { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
@@ -487,8 +490,7 @@ struct Resume : ::testing::Test {
     void choose(int row)
     {
         GameList* list = f->ui.List1;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->entryRect(row).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(row).center());
     }
 };
 

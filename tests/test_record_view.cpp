@@ -23,7 +23,11 @@ struct RecordView : ::testing::Test {
     {
         w.disk.writeConfig();
         w.disk.writeCatalogue({
-            Game{.title = "Three Lines", .overview = "three", .walkthru = "GAME1", .cheats = "c1", .utilities = "tool"},
+            Game{.title = "Three Lines",
+                 .overview = "three",
+                 .walkthru = "GAME1",
+                 .cheats = "c1",
+                 .utilities = "tool"},
             Game{.title = "Zero Bytes", .overview = "zero"},
             Game{.title = "No Overview", .overview = ""},
             Game{.title = "Padded", .overview = "padded   ", .walkthru = "", .cheats = "x"},
@@ -115,7 +119,7 @@ TEST_F(RecordView, ListFocusResetsTheHeadingButKeepsTheText)
 TEST_F(RecordView, ClickingTheSelectedEntryShowsItsOverviewAgain)
 {
     select("Three Lines");
-    f->ui.Command3D1->click();  // the walkthrough file is missing: a box, then an empty text
+    f->ui.Command3D1->click(); // the walkthrough file is missing: a box, then an empty text
     f->ui.Command3D1->setFocus();
     GameList* list = f->ui.List1;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(0).center());
@@ -126,8 +130,8 @@ TEST_F(RecordView, ClickingTheSelectedEntryShowsItsOverviewAgain)
 TEST_F(RecordView, TheListGainingTheFocusWithNothingSelectedShowsNoGame)
 {
     select("Zero Bytes");
-    f->ui.Arcade->trigger();  // no game of that category here: nothing selected
-    f->ui.Action->trigger();  // every game: the list is full again, nothing selected
+    f->ui.Arcade->trigger(); // no game of that category here: nothing selected
+    f->ui.Action->trigger(); // every game: the list is full again, nothing selected
     ASSERT_EQ(f->ui.List1->currentRow(), -1);
     f->ui.List1->clearFocus();
     ASSERT_FALSE(f->ui.List1->hasFocus());
@@ -267,8 +271,7 @@ TEST_F(RecordView, FocusThatComesBackToTheListIsNoNewGain)
         {"a click from the button",
          [&] {
              f->ui.Command3D1->setFocus(Qt::TabFocusReason);
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                               list->entryRect(1).center());
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->entryRect(1).center());
          }},
     };
     for (const auto& g : gains) {

@@ -32,11 +32,8 @@ struct NonRegular {
 };
 
 const NonRegular kKinds[] = {
-    {"pipe", Kind::Pipe},
-    {"directory", Kind::Directory},
-    {"device", Kind::Device},
-    {"proc file", Kind::ProcFile},
-    {"link loop", Kind::LinkLoop},
+    {"pipe", Kind::Pipe},          {"directory", Kind::Directory}, {"device", Kind::Device},
+    {"proc file", Kind::ProcFile}, {"link loop", Kind::LinkLoop},
 };
 
 QByteArray procVersion()
@@ -52,18 +49,10 @@ void make(Kind kind, const QString& path)
     QFile::remove(path);
     const QByteArray name = QFile::encodeName(path);
     switch (kind) {
-    case Kind::Pipe:
-        ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
-        break;
-    case Kind::Directory:
-        ASSERT_TRUE(QDir().mkpath(path));
-        break;
-    case Kind::Device:
-        ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
-        break;
-    case Kind::ProcFile:
-        ASSERT_EQ(::symlink("/proc/version", name.constData()), 0);
-        break;
+    case Kind::Pipe: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
+    case Kind::Directory: ASSERT_TRUE(QDir().mkpath(path)); break;
+    case Kind::Device: ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0); break;
+    case Kind::ProcFile: ASSERT_EQ(::symlink("/proc/version", name.constData()), 0); break;
     case Kind::LinkLoop: {
         const QByteArray other = name + ".loop";
         ASSERT_EQ(::symlink(other.constData(), name.constData()), 0);
@@ -156,7 +145,8 @@ TEST(RegularFile, PipeIsRefusedAtOnceAndProcFilesAreReadToTheirEnd)
     EXPECT_EQ(files::readRegularFile(files::HostPath(exact), 5000)->size(), 5000);
     EXPECT_FALSE(files::readRegularFile(files::HostPath(exact), 4999, &why));
     EXPECT_EQ(why, ReadFailure::TooLarge);
-    EXPECT_EQ(files::readRegularFile(files::HostPath(dir.filePath("empty-name-missing")), 10, &why), std::nullopt);
+    EXPECT_EQ(files::readRegularFile(files::HostPath(dir.filePath("empty-name-missing")), 10, &why),
+              std::nullopt);
     EXPECT_EQ(why, ReadFailure::NotReadable);
 
     // No file system holds a NUL in a name; the name must not be read as the part before it.

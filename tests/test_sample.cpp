@@ -1,7 +1,7 @@
 // The bundled sample as the build made it: the catalogue read through the program's own data
 // control, the CD tree as bytes, and the launcher's answer when there is no display.
-#include "common/contracts.h"
 #include "catalogue/data_control.h"
+#include "common/contracts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +23,7 @@ QDir buildDir()
     return dir;
 }
 
-QString samplePath(const QString& name)
-{
-    return buildDir().filePath(QStringLiteral("sample/") + name);
-}
+QString samplePath(const QString& name) { return buildDir().filePath(QStringLiteral("sample/") + name); }
 
 // A path below the CD root, each component matched without case and without trailing blanks,
 // as the program looks for it; "" when some component is not there.
@@ -95,10 +92,11 @@ TEST(SampleCatalogue, HoldsTheRowsThatTheProgramIsTestedWith)
     EXPECT_GE(titlesWithApostrophe, 2);
     EXPECT_GE(publishers.size(), 12);
     EXPECT_GE(withPublisher, 37);
-    EXPECT_TRUE(std::any_of(publishers.begin(), publishers.end(), [](const QString& p) { return p.contains(u'\''); }));
+    EXPECT_TRUE(std::any_of(publishers.begin(), publishers.end(),
+                            [](const QString& p) { return p.contains(u'\''); }));
     EXPECT_EQ(systems, (QSet<QString>{QStringLiteral("DOS"), QStringLiteral("Win")}));
-    const QSet<QString> menu = {"Action", "Adventure", "Arcade", "Mind", "Puzzle", "Role Playing",
-                                "Simulation", "Sports", "Strategy"};
+    const QSet<QString> menu = {"Action",       "Adventure",  "Arcade", "Mind",    "Puzzle",
+                                "Role Playing", "Simulation", "Sports", "Strategy"};
     EXPECT_TRUE(categories.contains(menu));
     EXPECT_FALSE((categories - menu).isEmpty()) << "a category outside the menu";
 }
@@ -148,7 +146,8 @@ TEST(SampleCd, TextsAreWindows1252WithCrLf)
                 ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF in " << qPrintable(path);
             }
             if (bytes[i] == '\r') {
-                ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "lone CR in " << qPrintable(path);
+                ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                    << "lone CR in " << qPrintable(path);
             }
         }
     }
@@ -164,8 +163,8 @@ TEST(SampleCd, HoldsWhatTheCatalogueAndTheMenusPointAt)
         Is is;
     };
     const Entry entries[] = {
-        {"overview\\starhop.txt", Is::File},        // other case than on the CD
-        {"overview\\MOONMINE.txt", Is::Missing},    // a game without an overview
+        {"overview\\starhop.txt", Is::File}, // other case than on the CD
+        {"overview\\MOONMINE.txt", Is::Missing}, // a game without an overview
         {"overview\\CUBECASC.txt", Is::Empty},
         {"walkthru\\ADVENT\\MISTFALL.txt", Is::File},
         {"walkthru\\MISTFALW.txt", Is::Missing},
@@ -183,7 +182,9 @@ TEST(SampleCd, HoldsWhatTheCatalogueAndTheMenusPointAt)
     for (const Entry& e : entries) {
         const QString path = onCd(QString::fromLatin1(e.path));
         const QFileInfo info(path);
-        const Is is = path.isEmpty() || !info.isFile() ? Is::Missing : info.size() == 0 ? Is::Empty : Is::File;
+        const Is is = path.isEmpty() || !info.isFile() ? Is::Missing
+                      : info.size() == 0               ? Is::Empty
+                                                       : Is::File;
         EXPECT_EQ(int(is), int(e.is)) << e.path;
     }
     for (const QString& name : common::kHexeditFiles)
@@ -196,7 +197,7 @@ TEST(SampleCd, HoldsWhatTheCatalogueAndTheMenusPointAt)
     const QByteArray h = wav.read(44);
     ASSERT_EQ(h.size(), 44);
     EXPECT_TRUE(h.startsWith("RIFF") && h.mid(8, 8) == "WAVEfmt ");
-    EXPECT_EQ(qFromLittleEndian<quint16>(h.constData() + 20), 1);  // PCM
+    EXPECT_EQ(qFromLittleEndian<quint16>(h.constData() + 20), 1); // PCM
     EXPECT_EQ(qFromLittleEndian<quint16>(h.constData() + 34), 16);
     const double seconds = double(qFromLittleEndian<quint32>(h.constData() + 40)) /
                            qFromLittleEndian<quint32>(h.constData() + 28);
@@ -217,7 +218,8 @@ TEST(SampleLauncher, WithoutADisplaySaysHowToRunOnAVirtualOne)
     ASSERT_TRUE(p.waitForFinished(10000)) << qPrintable(launcher);
     const QString said = QString::fromLocal8Bit(p.readAll());
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(said.startsWith(QStringLiteral("No display found. To run on a virtual one:\n"))) << qPrintable(said);
+    EXPECT_TRUE(said.startsWith(QStringLiteral("No display found. To run on a virtual one:\n")))
+        << qPrintable(said);
     EXPECT_TRUE(said.contains(QStringLiteral("xvfb-run -a -s \"-screen 0 1024x768x24\" ") + launcher))
         << qPrintable(said);
 }

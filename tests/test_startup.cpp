@@ -1,6 +1,6 @@
-#include "support/main_harness.h"
 #include "catalogue/data_control.h"
 #include "support/cd_image.h"
+#include "support/main_harness.h"
 
 #include <QAction>
 #include <QDir>
@@ -120,7 +120,7 @@ TEST(StartUp, ACdThatCannotBeReadIsNamedOnceAfterTheWindowIsShown)
         const char* name;
         QByteArray config;
         Drive drive;
-        QString why;  // the second line; %1 the scratch folder beside the CD
+        QString why; // the second line; %1 the scratch folder beside the CD
     } cases[] = {
         {"an unmapped drive", "E:\\\r\nC:\\VELMARO\\\r\n", Drive::AsInstalled,
          "No folder or CD image is set up as drive E:."},
@@ -145,7 +145,8 @@ TEST(StartUp, ACdThatCannotBeReadIsNamedOnceAfterTheWindowIsShown)
             map.set(u'D', files::HostPath(beside + "/gone"));
         } else if (c.drive == Drive::Truncated) {
             QString log;
-            ASSERT_TRUE(testing_support::makeImage(w.disk.cd(), beside + "/cd.iso", testing_support::ImageKind::Joliet, &log))
+            ASSERT_TRUE(testing_support::makeImage(w.disk.cd(), beside + "/cd.iso",
+                                                   testing_support::ImageKind::Joliet, &log))
                 << log.toStdString();
             QFile image(beside + "/cd.iso");
             ASSERT_TRUE(image.resize(18 * 2048));
@@ -156,12 +157,15 @@ TEST(StartUp, ACdThatCannotBeReadIsNamedOnceAfterTheWindowIsShown)
         }
         files::setDriveMap(map);
         bool windowShown = false;
-        w.doubles.boxes.onShow = [&](const testing_doubles::ShownBox&) { windowShown = w.form && w.form->isVisible(); };
+        w.doubles.boxes.onShow = [&](const testing_doubles::ShownBox&) {
+            windowShown = w.form && w.form->isVisible();
+        };
         Form1& f = w.start();
         ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
         const QChar letter = QChar::fromLatin1(c.config[0]);
         EXPECT_EQ(w.doubles.boxes.shown[0].prompt,
-                  QString("The CD in drive %1: cannot be read.\r\n").arg(letter) + QString(c.why).arg(beside));
+                  QString("The CD in drive %1: cannot be read.\r\n").arg(letter) +
+                      QString(c.why).arg(beside));
         EXPECT_EQ(w.doubles.boxes.shown[0].type, 0);
         EXPECT_EQ(w.doubles.boxes.shown[0].title, "Tarvolin CD '96");
         EXPECT_TRUE(windowShown);
@@ -243,7 +247,7 @@ TEST(AboutBox, NineLinesEachEndedByACarriageReturn)
     EXPECT_EQ(box.type, 0);
     EXPECT_FALSE(box.prompt.contains('\n'));
     const QStringList lines = box.prompt.split('\r');
-    ASSERT_EQ(lines.size(), 10);  // nine lines, each with its CR, and nothing after the last
+    ASSERT_EQ(lines.size(), 10); // nine lines, each with its CR, and nothing after the last
     EXPECT_EQ(lines[0], "     The Tarvolin CD '96   ");
     EXPECT_TRUE(lines[2].isEmpty());
     EXPECT_TRUE(lines[8].isEmpty());

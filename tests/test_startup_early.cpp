@@ -1,8 +1,8 @@
 // The start-up list read before the window exists: the same start-up, from the file that was
 // there when the program began.
-#include "support/main_harness.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogue_early.h"
+#include "support/main_harness.h"
 
 #include <QDir>
 #include <QListWidget>
@@ -21,9 +21,9 @@ std::vector<Game> games(const QString& prefix)
 
 struct EarlyReadCase {
     const char* name;
-    QByteArray configBefore;  // velmaro.ini when the program begins
-    QByteArray configAfter;   // and once Form_Load reads it ("" = unchanged)
-    QString shownPrefix;      // whose titles the list shows: the first file's or the second's
+    QByteArray configBefore; // velmaro.ini when the program begins
+    QByteArray configAfter; // and once Form_Load reads it ("" = unchanged)
+    QString shownPrefix; // whose titles the list shows: the first file's or the second's
     int boxes;
 };
 
@@ -35,8 +35,8 @@ TEST(EarlyRead, TheStartUpListComesFromTheFileOpenedFirstWhenTheCatalogueOpensTh
         // ReadConfig has a failure to report: nothing is opened before the user has read it.
         {"one value only", "C:\\VELMARO\\\r\n", "", "Second", 1},
         // The catalogue is named as another file than the one read early: that one is opened.
-        {"configuration changed", "D:\\\r\nC:\\VELMARO\\\r\n", "D:\\\r\nC:\\VELMARO\\OTHER\\\r\n",
-         "Second", 0},
+        {"configuration changed", "D:\\\r\nC:\\VELMARO\\\r\n", "D:\\\r\nC:\\VELMARO\\OTHER\\\r\n", "Second",
+         0},
     };
     for (const EarlyReadCase& c : cases) {
         SCOPED_TRACE(c.name);

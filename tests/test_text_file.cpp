@@ -36,7 +36,10 @@ TEST(TextAssembly, EveryLineGetsALineBreakBeforeIt)
         {"mixed\r\nends\nhere\rnow", "\r\nmixed\r\nends\r\nhere\r\nnow"},
         {"blank\r\n\r\nline", "\r\nblank\r\n\r\nline"},
         {"dos\r\nend\r\n\x1a", "\r\ndos\r\nend"},
-        {"mid\x1a" "dle", "\r\nmid\x1a" "dle"},
+        {"mid\x1a"
+         "dle",
+         "\r\nmid\x1a"
+         "dle"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -59,9 +62,9 @@ TEST(TextAssembly, EveryLineEndKindAssemblesInOnePass)
     } kinds[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"lone CR", "\r"}};
     for (const auto& k : kinds) {
         const QByteArray bytes = QByteArray("ab").append(k.end).repeated(3'000'000);
-        const QString text = testing_support::withinSeconds(
-            20, std::string("assembling ") + k.kind + " lines",
-            [&] { return files::assembleWindows1252(bytes); });
+        const QString text =
+            testing_support::withinSeconds(20, std::string("assembling ") + k.kind + " lines",
+                                           [&] { return files::assembleWindows1252(bytes); });
         ASSERT_EQ(text.size(), 3'000'000 * 4) << k.kind;
         EXPECT_EQ(text.left(8), "\r\nab\r\nab") << k.kind;
         EXPECT_TRUE(text.endsWith("\r\nab")) << k.kind;
@@ -103,7 +106,8 @@ TEST(TextAssembly, FilesReadInPiecesAssembleAsAWhole)
         {"lone CRs", QByteArray("\r\r\x80", 3)},
         // Lines longer than the blocks the loader looks at together, in both halves of the
         // code page, of a length that puts each line end at another place in a block.
-        {"long lines", QByteArray("the \x93" "brown\x94 fox, caf\xe9 au lait 0123456789 plain ASCII\n"
+        {"long lines", QByteArray("the \x93"
+                                  "brown\x94 fox, caf\xe9 au lait 0123456789 plain ASCII\n"
                                   "and a second line of only the lower half, longer still\r\n")},
     };
     QTemporaryDir dir;
@@ -128,7 +132,8 @@ TEST(TextAssembly, FilesReadInPiecesAssembleAsAWhole)
                 // Kept as bytes: the same text one byte a character, the same line breaks.
                 const auto kept = files::readAssembledBytes(files::DosPath(write(dir, "t.txt", bytes)));
                 ASSERT_EQ(kept.status, TextRead::Ok) << c.what;
-                EXPECT_TRUE(files::decodeWindows1252(kept.text) == expected) << c.what << " " << size << " " << closed;
+                EXPECT_TRUE(files::decodeWindows1252(kept.text) == expected)
+                    << c.what << " " << size << " " << closed;
                 EXPECT_TRUE(kept.lineBreaks == pairs) << c.what;
             }
         }
@@ -201,7 +206,7 @@ TEST(TextAssembly, MissingDirectoryAndOversizedFilesAreNotRead)
     EXPECT_EQ(files::readAssembledText(files::DosPath(dir.path())).status, TextRead::Missing);
     QFile big(dir.filePath("big.txt"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1));  // sparse: no real 64 MB write
+    ASSERT_TRUE(big.resize(files::kMaxTextFileBytes + 1)); // sparse: no real 64 MB write
     big.close();
     EXPECT_EQ(files::readAssembledText(files::DosPath(big.fileName())).status, TextRead::TooLarge);
     EXPECT_EQ(files::readAssembledBytes(files::DosPath(dir.filePath("none.txt"))).status, TextRead::Missing);

@@ -8,16 +8,18 @@ namespace bench {
 
 QString catalogueTitle(int row, int rows)
 {
-    static const char* const kWords[] = {"Harbour", "Lights", "Zeppelin", "Goblin", "Pinball",
+    static const char* const kWords[] = {"Harbour", "Lights", "Zeppelin", "Goblin",  "Pinball",
                                          "Castle",  "Desert", "Comet",    "Harvest", "Quest"};
     if (row == rows)
         return QStringLiteral("Velma's Revenge %1").arg(rows);
-    return QStringLiteral("%1 %2 %3").arg(QLatin1String(kWords[row % 10]), QLatin1String(kWords[(row / 10) % 10])).arg(row);
+    return QStringLiteral("%1 %2 %3")
+        .arg(QLatin1String(kWords[row % 10]), QLatin1String(kWords[(row / 10) % 10]))
+        .arg(row);
 }
 
 bool writeCatalogue(const QString& path, const CatalogueShape& shape)
 {
-    static const char* const kCategories[] = {"Action", "Adventure", "Arcade",  "Mind",  "Puzzle",
+    static const char* const kCategories[] = {"Action",       "Adventure",  "Arcade", "Mind",    "Puzzle",
                                               "Role Playing", "Simulation", "Sports", "Strategy"};
     static const char* const kPublishers[] = {"Quillon Soft", "D'Arcy & Sons", "Marrow Games",
                                               "Blue Fen Interactive", "Kestrel Works"};

@@ -36,7 +36,7 @@ std::vector<Figure>& figures()
 class Recorder : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ms;
-    std::map<std::string, std::string> skipped;  // why a benchmark measured nothing
+    std::map<std::string, std::string> skipped; // why a benchmark measured nothing
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -60,7 +60,8 @@ void printFigures(const Recorder& recorder)
         const auto ours = recorder.ms.find(c.ours);
         if (ours == recorder.ms.end()) {
             const auto why = recorder.skipped.find(c.ours);
-            std::printf("%s: not measured%s%s%s\n", c.label.c_str(), why == recorder.skipped.end() ? "" : " (",
+            std::printf("%s: not measured%s%s%s\n", c.label.c_str(),
+                        why == recorder.skipped.end() ? "" : " (",
                         why == recorder.skipped.end() ? "" : why->second.c_str(),
                         why == recorder.skipped.end() ? "" : ")");
             continue;
@@ -80,8 +81,8 @@ void printFigures(const Recorder& recorder)
                 budget += r;
                 ok = ok && ratio <= c.maxRatio;
             }
-            std::printf("%s: ours %.2f ms, peer %.2f ms (%s), ratio %.2f", c.label.c_str(),
-                        ours->second, peer->second, c.peerLabel.c_str(), ratio);
+            std::printf("%s: ours %.2f ms, peer %.2f ms (%s), ratio %.2f", c.label.c_str(), ours->second,
+                        peer->second, c.peerLabel.c_str(), ratio);
         } else if (!c.peer.empty()) {
             std::printf("%s: ours %.2f ms, peer not measured", c.label.c_str(), ours->second);
         } else {
@@ -125,7 +126,7 @@ double peakResidentMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
 QString sharedJetDir()

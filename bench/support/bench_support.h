@@ -18,11 +18,11 @@ namespace bench {
 
 struct Comparison {
     std::string label;
-    std::string ours;        // benchmark function names
-    std::string peer;        // empty: a figure of ours alone
-    std::string peerLabel;   // what the peer is, for the reader
-    double maxMs = 0;        // budget on our time (0: none)
-    double maxRatio = 0;     // budget on ours / peer (0: none)
+    std::string ours; // benchmark function names
+    std::string peer; // empty: a figure of ours alone
+    std::string peerLabel; // what the peer is, for the reader
+    double maxMs = 0; // budget on our time (0: none)
+    double maxRatio = 0; // budget on ours / peer (0: none)
 };
 
 // Printed in the order registered, after all benchmarks ran. Returns true (for a static).
@@ -41,7 +41,7 @@ double peakResidentMb();
 // Publisher tenth) with texts of the lengths a real catalogue has, nine categories in turn.
 struct CatalogueShape {
     int rows = 100000;
-    QString overview;  // every row's Overview; empty: a file name of its own per row
+    QString overview; // every row's Overview; empty: a file name of its own per row
 };
 bool writeCatalogue(const QString& path, const CatalogueShape& shape = {});
 // The title of row 1..rows; the last one is "Velma's Revenge <rows>".

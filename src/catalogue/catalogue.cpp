@@ -2,8 +2,8 @@
 
 #include "catalogue/catalogue_sql.h"
 #include "catalogue/jet_loader.h"
-#include "files/regular_file.h"
 #include "catalogue/sqlite_checked_file.h"
+#include "files/regular_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -95,16 +95,14 @@ std::unique_ptr<Catalogue> Catalogue::open(CheckedFile checked)
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr) !=
-        SQLITE_OK) {
+                        nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return nullptr;
     }
     std::unique_ptr<Catalogue> c(new Catalogue(db, checked.path, format, std::move(checked.file)));
     // Sorts and indexes of a big query stay in memory too: nothing is written to disk.
     if (!exec(db, "PRAGMA temp_store = MEMORY") ||
-        sqlite3_create_module_v2(db, kSearchModule, &kSearchTableModule, &c->m_search, nullptr) !=
-            SQLITE_OK)
+        sqlite3_create_module_v2(db, kSearchModule, &kSearchTableModule, &c->m_search, nullptr) != SQLITE_OK)
         return nullptr;
     if (format == CatalogueFormat::Sqlite && !c->attachSqlite())
         return nullptr;
@@ -149,8 +147,8 @@ bool Catalogue::attachSqlite()
             return false;
         int rc;
         while ((rc = sqlite3_step(names.st)) == SQLITE_ROW) {
-            const QString n = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(names.st, 0)));
+            const QString n =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names.st, 0)));
             // SQLite's own tables cannot be shadowed, and are no catalogue.
             if (!n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 sources.push_back({n, sqlite3_column_int(names.st, 1) != 0});
@@ -169,7 +167,7 @@ bool Catalogue::attachSqlite()
         {
             Statement probe;
             if (!probe.prepare(m_db, "SELECT * FROM tvsrc." + quoteId(source.name)))
-                continue;  // unreadable: a record source naming it fails as it would have
+                continue; // unreadable: a record source naming it fails as it would have
             const int n = sqlite3_column_count(probe.st);
             if (n <= 0)
                 continue;
@@ -244,7 +242,7 @@ bool Catalogue::readRows(sqlite3* db, sqlite3_stmt* st, int columns, ResultSet::
             }
             const auto n = std::size_t(sqlite3_column_bytes(st, i));
             if (text.size() + n >= ResultSet::kNullBit)
-                return false;  // 2 GB of text is no catalogue
+                return false; // 2 GB of text is no catalogue
             text.append(v, n);
             ends.push_back(std::uint32_t(text.size()));
             if (i == 0)
@@ -260,8 +258,8 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
     // A whole table of a SQLite file, the start-up list, is read in parts at once: each part a
     // range of row ids on a connection of its own, joined in row-id order, which is the order
     // a scan of the table gives. Only for tables that have row ids no column hides.
-    const auto view = std::find_if(m_views.cbegin(), m_views.cend(),
-                                   [&](const View& v) { return v.name == name; });
+    const auto view =
+        std::find_if(m_views.cbegin(), m_views.cend(), [&](const View& v) { return v.name == name; });
     if (view == m_views.cend() || view->select.isEmpty())
         return nullptr;
     sqlite3_int64 first = 0, last = 0;
@@ -276,8 +274,8 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
     // Row ids may lie anywhere in the 64-bit range: the span between them is counted unsigned.
     const std::uint64_t span = std::uint64_t(last) - std::uint64_t(first);
     constexpr std::uint64_t kRowsPerPart = 12500;
-    const int parts = int(std::clamp<std::uint64_t>(span / kRowsPerPart + 1, 1,
-                                                    std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
+    const int parts = int(std::clamp<std::uint64_t>(
+        span / kRowsPerPart + 1, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 8)));
     if (parts < 2)
         return nullptr;
     const QByteArray sql = view->select + " WHERE rowid >= ?1 AND rowid <= ?2";
@@ -302,7 +300,8 @@ std::unique_ptr<ResultSet> Catalogue::readWholeTable(const QString& name)
             // Grown as it goes, then.
         }
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK &&
             sqlite::attachReadOnly(db, fd, m_path, "tvsrc")) {
             // A part is read once, front to back: a page cache only costs memory faulted in
             // on every connection at once (its default is 2 MB each).

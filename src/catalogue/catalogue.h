@@ -53,7 +53,7 @@ public:
         return std::string_view(p.text.data() + begin, (p.ends[i + 1] & ~kNullBit) - begin);
     }
     std::optional<QString> value(qsizetype row, int column) const;
-    std::size_t bytes() const;  // memory held
+    std::size_t bytes() const; // memory held
 
 private:
     friend class Catalogue;
@@ -62,8 +62,8 @@ private:
         qsizetype firstRow = 0;
         qsizetype rows = 0;
         std::string text;
-        std::vector<std::uint32_t> ends{0};  // end of each cell, high bit set for a null
-        std::vector<QString> firstColumn;     // null QString for a null
+        std::vector<std::uint32_t> ends{0}; // end of each cell, high bit set for a null
+        std::vector<QString> firstColumn; // null QString for a null
         std::size_t cell(qsizetype row, int column, qsizetype columns) const
         {
             return std::size_t(row - firstRow) * std::size_t(columns) + std::size_t(column);
@@ -89,8 +89,8 @@ public:
     // runs; it lives in the catalogue and its module holds its address.
     struct Search {
         const ResultSet* rows = nullptr;
-        QByteArray schema;  // the search table's declaration, for the columns last searched
-        QByteArray rowid;   // a name of the row position that no result column hides
+        QByteArray schema; // the search table's declaration, for the columns last searched
+        QByteArray rowid; // a name of the row position that no result column hides
         bool declared = false;
     };
 
@@ -101,7 +101,7 @@ public:
     // that opened the file: the file opened and checked, then the engine over it.
     struct CheckedFile {
         std::unique_ptr<QFile> file;
-        QString path;  // absolute
+        QString path; // absolute
         CatalogueFormat format = CatalogueFormat::None;
     };
     static std::optional<CheckedFile> openFile(const files::HostPath& path);
@@ -140,12 +140,12 @@ private:
     sqlite3* m_db;
     QString m_path;
     CatalogueFormat m_format;
-    std::unique_ptr<QFile> m_file;  // the checked file, open for as long as the catalogue
-    QStringList m_tables;  // views of a SQLite file; Jet tables copied so far
+    std::unique_ptr<QFile> m_file; // the checked file, open for as long as the catalogue
+    QStringList m_tables; // views of a SQLite file; Jet tables copied so far
     struct View {
         QString name;
         QStringList columns;
-        QByteArray select;  // what the view selects, for reading in parts; empty: never in parts
+        QByteArray select; // what the view selects, for reading in parts; empty: never in parts
     };
     std::vector<View> m_views;
     Search m_search;
@@ -154,7 +154,7 @@ private:
         QString source;
         std::shared_ptr<const ResultSet> result;
     };
-    std::vector<Kept> m_kept;  // most recently used last
+    std::vector<Kept> m_kept; // most recently used last
     std::size_t m_keptBytes = 0;
 };
 

@@ -50,7 +50,7 @@ void startEarlyRead(const files::HostPath& path, const QString& recordSource)
                 e.catalogue->run(recordSource);
         });
     } catch (...) {
-        return;  // no thread: Data1 opens and reads the file itself at its first re-read
+        return; // no thread: Data1 opens and reads the file itself at its first re-read
     }
     e.path = path;
 }

@@ -29,7 +29,7 @@ public:
         m_name = QString::fromUtf8(table.data(), qsizetype(table.size()));
         for (const QString& t : m_loaded) {
             if (t.compare(m_name, Qt::CaseInsensitive) == 0) {
-                m_existing = t;  // already copied under another spelling of its name
+                m_existing = t; // already copied under another spelling of its name
                 return false;
             }
         }
@@ -56,8 +56,8 @@ public:
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const int p = int(i) + 1;
             // The cells stay put until sqlite3_step below has copied them.
-            const int rc = cells[i] ? sqlite3_bind_text(m_insert, p, cells[i]->data(),
-                                                        int(cells[i]->size()), SQLITE_STATIC)
+            const int rc = cells[i] ? sqlite3_bind_text(m_insert, p, cells[i]->data(), int(cells[i]->size()),
+                                                        SQLITE_STATIC)
                                     : sqlite3_bind_null(m_insert, p);
             if (rc != SQLITE_OK)
                 return false;

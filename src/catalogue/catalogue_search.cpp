@@ -41,9 +41,8 @@ struct SearchCursor : sqlite3_vtab_cursor {
             const std::string_view v = r->text(row, column);
             if (v.size() != key.size())
                 continue;
-            const bool same = match == kBinary
-                                  ? std::memcmp(v.data(), key.data(), v.size()) == 0
-                                  : sqlite3_strnicmp(v.data(), key.data(), int(v.size())) == 0;
+            const bool same = match == kBinary ? std::memcmp(v.data(), key.data(), v.size()) == 0
+                                               : sqlite3_strnicmp(v.data(), key.data(), int(v.size())) == 0;
             if (same)
                 return;
         }
@@ -122,9 +121,8 @@ int searchFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, s
     cursor->column = idxNum >> 2;
     const ResultSet* r = cursor->rows();
     if (cursor->match != kAll &&
-        (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || !r ||
-         cursor->column >= r->columnCount()))
-        cursor->match = kAll;  // leave the comparison wholly to SQLite
+        (argc < 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || !r || cursor->column >= r->columnCount()))
+        cursor->match = kAll; // leave the comparison wholly to SQLite
     if (cursor->match != kAll) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
         cursor->key.assign(text ? text : "", std::size_t(sqlite3_value_bytes(argv[0])));
@@ -170,6 +168,8 @@ int searchRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid)
 
 const char* const kSearchModule = "tvx_rows";
 
+// The methods in rows, in the order of SQLite's struct.
+// clang-format off
 const sqlite3_module kSearchTableModule = {
     /* iVersion */ 0,
     /* xCreate */ searchConnect,
@@ -187,6 +187,7 @@ const sqlite3_module kSearchTableModule = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr,
 };
+// clang-format on
 
 } // namespace sql
 
@@ -233,8 +234,8 @@ std::optional<qsizetype> Catalogue::findFirst(const ResultSet& result, const QSt
 {
     if (result.columnCount() == 0 || criterion.trimmed().isEmpty() || !prepareSearch(result))
         return std::nullopt;
-    const QByteArray sql = "SELECT " + m_search.rowid + " FROM temp.tvx_rows WHERE (" +
-                           criterion.toUtf8() + ") ORDER BY " + m_search.rowid + " LIMIT 1";
+    const QByteArray sql = "SELECT " + m_search.rowid + " FROM temp.tvx_rows WHERE (" + criterion.toUtf8() +
+                           ") ORDER BY " + m_search.rowid + " LIMIT 1";
     Statement q;
     if (!q.prepare(m_db, sql))
         return std::nullopt;

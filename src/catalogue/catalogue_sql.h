@@ -9,7 +9,6 @@
 
 namespace catalogue::sql {
 
-
 inline QByteArray quoteId(const QString& name)
 {
     QByteArray s = name.toUtf8();
@@ -39,7 +38,10 @@ inline bool isSelectText(const QString& source)
     return !(next.isLetterOrNumber() || next == u'_');
 }
 
-inline bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+inline bool exec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 inline bool exec(sqlite3* db, const QByteArray& sql) { return exec(db, sql.constData()); }
 
 struct Statement {
@@ -48,8 +50,8 @@ struct Statement {
     bool prepare(sqlite3* db, const QByteArray& sql)
     {
         const char* tail = nullptr;
-        return sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, &tail) == SQLITE_OK &&
-               st && onlyBlanksAfter(tail);
+        return sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, &tail) == SQLITE_OK && st &&
+               onlyBlanksAfter(tail);
     }
 };
 

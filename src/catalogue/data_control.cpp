@@ -17,7 +17,7 @@ struct DataControl::Impl {
     QString loadedName;
 
     std::shared_ptr<const ResultSet> result;
-    QString resultSource;  // the record source the result was read from
+    QString resultSource; // the record source the result was read from
     qsizetype position = 0;
 
     // Bound labels ask for the same few names on every move; remember where they are.
@@ -61,8 +61,7 @@ QString DataControl::recordSource() const { return d->recordSource; }
 bool DataControl::refresh()
 {
     bool ok = false;
-    if (d->catalogue && d->loadedName == d->databaseName && d->result &&
-        d->resultSource == d->recordSource) {
+    if (d->catalogue && d->loadedName == d->databaseName && d->result && d->resultSource == d->recordSource) {
         // The catalogue is read-only, so the same record source gives the same rows.
         d->position = 0;
         ok = true;

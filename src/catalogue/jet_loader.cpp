@@ -62,9 +62,8 @@ bool loadTable(const QString& hostFile, int checkedFd, const QString& table, Str
     // kernel's link to the open file, which names that file, not whatever the path holds now.
     if (checkedFd >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
         file = QStringLiteral("/proc/self/fd/%1").arg(checkedFd);
-        process.setChildProcessModifier([checkedFd] {
-            ::fcntl(checkedFd, F_SETFD, ::fcntl(checkedFd, F_GETFD) & ~FD_CLOEXEC);
-        });
+        process.setChildProcessModifier(
+            [checkedFd] { ::fcntl(checkedFd, F_SETFD, ::fcntl(checkedFd, F_GETFD) & ~FD_CLOEXEC); });
     }
 #else
     Q_UNUSED(checkedFd);
@@ -110,8 +109,7 @@ bool loadTable(const QString& hostFile, int checkedFd, const QString& table, Str
     }
     if (!drain())
         return false;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-           parser.complete();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && parser.complete();
 }
 
 } // namespace catalogue::jet

@@ -7,7 +7,7 @@
 namespace catalogue::jet {
 
 struct HelperSettings {
-    QString program;           // empty: tarvolin-jet beside the running program
+    QString program; // empty: tarvolin-jet beside the running program
     int idleTimeoutMs = 10000; // longest silence before the helper counts as hung
     int totalTimeoutMs = 120000;
     qint64 maxStreamBytes = qint64(512) << 20;

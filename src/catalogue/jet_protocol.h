@@ -31,8 +31,7 @@ inline constexpr std::uint32_t kMaxCellBytes = 256u << 20;
 
 inline void appendU32(std::string& out, std::uint32_t v)
 {
-    const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
-                       char((v >> 24) & 0xFF)};
+    const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
     out.append(b, 4);
 }
 

@@ -50,10 +50,7 @@ private:
 };
 
 // A name must be something SQL can quote: not empty, no NUL.
-bool goodName(std::string_view s)
-{
-    return !s.empty() && s.find('\0') == std::string_view::npos;
-}
+bool goodName(std::string_view s) { return !s.empty() && s.find('\0') == std::string_view::npos; }
 
 } // namespace
 
@@ -153,7 +150,7 @@ bool StreamParser::feed(std::string_view bytes)
     }
     std::size_t offset = 0;
     while (offset < in.size()) {
-        if (m_stage == Stage::Done) {  // bytes after the end record
+        if (m_stage == Stage::Done) { // bytes after the end record
             m_stage = Stage::Failed;
             break;
         }

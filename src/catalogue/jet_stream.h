@@ -9,7 +9,7 @@
 
 namespace catalogue::jet {
 
-using Cell = std::optional<std::string_view>;  // nullopt for a null
+using Cell = std::optional<std::string_view>; // nullopt for a null
 
 class StreamSink {
 public:
@@ -38,7 +38,7 @@ private:
 
     StreamSink& m_sink;
     Stage m_stage = Stage::Header;
-    std::string m_pending;  // the start of a record not yet whole
+    std::string m_pending; // the start of a record not yet whole
     std::uint32_t m_columns = 0;
     std::uint64_t m_rows = 0;
     std::vector<Cell> m_cells;

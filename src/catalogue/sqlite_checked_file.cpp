@@ -26,7 +26,7 @@ QByteArray fileUri(const QString& path)
 {
     QByteArray bytes = QFile::encodeName(QDir::fromNativeSeparators(path));
     if (!bytes.startsWith('/'))
-        bytes.prepend('/');  // a drive letter: file:/C:/...
+        bytes.prepend('/'); // a drive letter: file:/C:/...
     QByteArray uri = "file:";
     for (const char c : std::as_const(bytes)) {
         const auto u = static_cast<unsigned char>(c);
@@ -62,7 +62,7 @@ constexpr const char* kVfsName = "tarvolin-checked-file";
 constexpr const char kPrefix[] = "tvfd-";
 
 std::mutex gOfferedLock;
-std::multiset<int> gOffered;  // the same file may be attached on several threads at once
+std::multiset<int> gOffered; // the same file may be attached on several threads at once
 
 struct CheckedFile {
     sqlite3_file base;
@@ -147,6 +147,8 @@ int fileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
 int fileSectorSize(sqlite3_file*) { return 4096; }
 int fileCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
 
+// The methods in rows, in the order of SQLite's struct.
+// clang-format off
 const sqlite3_io_methods kFileMethods = {
     /* iVersion */ 1,      fileClose,        fileRead,        fileWrite,
     fileTruncate,          fileSync,         fileSize,        fileLock,
@@ -154,6 +156,7 @@ const sqlite3_io_methods kFileMethods = {
     fileCharacteristics,   nullptr,          nullptr,         nullptr,
     nullptr,               nullptr,          nullptr,
 };
+// clang-format on
 
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {

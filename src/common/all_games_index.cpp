@@ -434,8 +434,8 @@ private:
 
 AllGamesIndex::Place AllGamesIndex::placeOfThisRun()
 {
-    return {files::hostPath(files::DosPath(InstallDir + kDatabaseFile)).value_or(files::HostPath()).path(), CdRoot,
-            cacheDirectory()};
+    return {files::hostPath(files::DosPath(InstallDir + kDatabaseFile)).value_or(files::HostPath()).path(),
+            CdRoot, cacheDirectory()};
 }
 
 QString AllGamesIndex::cacheDirectory()

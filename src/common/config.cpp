@@ -28,8 +28,7 @@ public:
     void skip() { ++m_pos; }
     // Appends bytes up to the first one for which `stop` holds (or the end), at most `keep` of
     // them (-1: all); the rest of the run is passed over. A run at a time, not byte by byte.
-    template <class Stop>
-    void take(QByteArray& out, qsizetype keep, Stop stop)
+    template<class Stop> void take(QByteArray& out, qsizetype keep, Stop stop)
     {
         while (peek() != -1) {
             const char* data = m_buf.constData();

@@ -35,9 +35,6 @@ QString publisherSource(const QString& publisher)
     return QStringLiteral("select* from tarvolin where publisher=") + sqlLiteral(publisher);
 }
 
-QString titleCriterion(const QString& title)
-{
-    return QStringLiteral("[title] = ") + sqlLiteral(title);
-}
+QString titleCriterion(const QString& title) { return QStringLiteral("[title] = ") + sqlLiteral(title); }
 
 } // namespace common

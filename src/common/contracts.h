@@ -13,8 +13,8 @@ inline const QString kConfigFile = QStringLiteral("\\velmaro.ini");
 // The value as an SQL text literal: single quotes around it, every single quote inside doubled.
 QString sqlLiteral(const QString& value);
 
-QString rtrim(const QString& s);  // trailing blanks removed (blanks only, as RTrim does)
-QString trimBlanks(const QString& s);  // leading and trailing blanks removed
+QString rtrim(const QString& s); // trailing blanks removed (blanks only, as RTrim does)
+QString trimBlanks(const QString& s); // leading and trailing blanks removed
 
 // Record sources.
 QString categorySource(const QString& category);

@@ -28,10 +28,7 @@ const char16_t* foldTable()
     return table.get();
 }
 
-bool hasLineBreak(const QString& s)
-{
-    return s.contains(u'\r') || s.contains(u'\n');
-}
+bool hasLineBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); }
 
 // The units that fold to the same unit as `c`: two for most letters, one for most other
 // characters, a few more for letters like K (which the Kelvin sign folds to).
@@ -58,7 +55,10 @@ std::vector<char16_t> unitsFoldingLike(char16_t c, bool matchCase)
 class Matcher {
 public:
     Matcher(QStringView text, const SearchRequest& r)
-        : m_text(text.utf16()), m_size(text.size()), m_needle(r.needle), m_n(r.needle.size()),
+        : m_text(text.utf16()),
+          m_size(text.size()),
+          m_needle(r.needle),
+          m_n(r.needle.size()),
           m_fold(r.matchCase ? nullptr : foldTable()),
           m_first(unitsFoldingLike(m_needle.at(0).unicode(), r.matchCase)),
           m_last(unitsFoldingLike(m_needle.at(m_n - 1).unicode(), r.matchCase))

@@ -12,7 +12,8 @@ Form4::Form4(QWidget* parent) : Form4Window(parent)
 {
     // Label1 says it to the eye; a screen reader hears it on the list.
     if (ui.List2->accessibleDescription().isEmpty())
-        ui.List2->setAccessibleDescription(QStringLiteral("Double-click a publisher, or press Enter, to list its games"));
+        ui.List2->setAccessibleDescription(
+            QStringLiteral("Double-click a publisher, or press Enter, to list its games"));
     // The keyboard's way to the double click, for those who work without a mouse.
     ui.List2->installEventFilter(this);
     connect(ui.Command1, &QPushButton::clicked, this, &QWidget::hide);
@@ -69,7 +70,8 @@ void Form4::placeOnScreen()
     // Left of and above the centre: a quarter of the free width, a third of the free height.
     const QSize screen = platform::screen().size();
     const QSize outer = frameGeometry().size();
-    move(platform::keptOnScreen({(screen.width() - outer.width()) / 4, (screen.height() - outer.height()) / 3}, outer));
+    move(platform::keptOnScreen(
+        {(screen.width() - outer.width()) / 4, (screen.height() - outer.height()) / 3}, outer));
 }
 
 void Form4::List2_DblClick(QListWidgetItem* entry)

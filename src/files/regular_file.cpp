@@ -85,7 +85,8 @@ std::optional<QByteArray> readToEnd(QFile& file, qint64 limit, ReadFailure* fail
         if (have == bytes.size()) {
             if (have > limit)
                 return fail(ReadFailure::TooLarge);
-            bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(have * 2, qint64{64} * 1024), limit + 1)));
+            bytes.resize(
+                qsizetype(std::min<qint64>(std::max<qint64>(have * 2, qint64{64} * 1024), limit + 1)));
         }
         const qint64 got = file.read(bytes.data() + have, bytes.size() - have);
         if (got < 0)

@@ -25,8 +25,7 @@ std::unique_ptr<QFile> openRegularFile(const HostPath& path, unsigned* permissio
 // The whole content of a regular file, read to the end of its data rather than to the size
 // the file system reports (files in /proc report 0). Nullopt when it cannot be read, or
 // when it holds more than `limit` bytes (then *failure is TooLarge).
-std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit,
-                                          ReadFailure* failure = nullptr);
+std::optional<QByteArray> readRegularFile(const HostPath& path, qint64 limit, ReadFailure* failure = nullptr);
 // The same for a file opened with openRegularFile(), from where it stands.
 std::optional<QByteArray> readToEnd(QFile& file, qint64 limit, ReadFailure* failure = nullptr);
 

@@ -99,10 +99,7 @@ std::optional<QString> SettingsFile::value(const QString& key) const
     return it->second;
 }
 
-void SettingsFile::setValue(const QString& key, const QString& value)
-{
-    m_values[key] = value;
-}
+void SettingsFile::setValue(const QString& key, const QString& value) { m_values[key] = value; }
 
 void SettingsFile::remove(const QString& key) { m_values.erase(key); }
 

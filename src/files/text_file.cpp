@@ -22,8 +22,7 @@ namespace {
 // into its place in the text, decoded (a QString) or as it is (a QByteArray of the code page's
 // bytes). A CR that ends one piece and an LF that begins the next are one line end; a Ctrl-Z is
 // held back until it is known whether the file ends there.
-template <typename Text>
-class Assembler {
+template<typename Text> class Assembler {
     using Unit = std::conditional_t<std::is_same_v<Text, QString>, char16_t, char>;
 
 public:
@@ -174,15 +173,15 @@ private:
 
     Text m_out;
     Unit* m_dst = nullptr;
-    bool m_lineOpen = false;   // the last piece ended inside a line
-    bool m_afterCr = false;    // ... right after a CR, whose LF may begin the next
-    bool m_heldCtrlZ = false;  // ... with a Ctrl-Z, not yet known to be the last byte
+    bool m_lineOpen = false; // the last piece ended inside a line
+    bool m_afterCr = false; // ... right after a CR, whose LF may begin the next
+    bool m_heldCtrlZ = false; // ... with a Ctrl-Z, not yet known to be the last byte
     std::vector<qsizetype>* m_breaks = nullptr;
 };
 
 // The pieces a file is read in: small enough to stay in the processor's cache between the
 // read and the decoding.
-constexpr qint64 kPiece = 256 * 1024;
+constexpr qint64 kPiece = qint64{256} * 1024;
 
 } // namespace
 
@@ -197,8 +196,7 @@ namespace {
 
 // Reads a text file to the end of its data as a regular file, on disk or inside a CD image:
 // the size the file system reports is where the room is made, not where reading stops.
-template <typename Read>
-Read readAssembled(const DosPath& path)
+template<typename Read> Read readAssembled(const DosPath& path)
 {
     const std::unique_ptr<QIODevice> file = openForReading(path);
     if (!file)

@@ -10,7 +10,7 @@ namespace files {
 
 // The largest text file the program shows; a larger one is refused rather than risking a
 // desktop that stops answering while a text box lays out hundreds of megabytes.
-constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxTextFileBytes = qint64{64} * 1024 * 1024;
 
 enum class TextRead { Ok, Missing, TooLarge };
 

@@ -37,7 +37,7 @@ const QColor kBlue(0, 0, 255);
 QString tooLargeMessage(const QString& name)
 {
     return name + QStringLiteral(" file is too large to show (more than %1 MB)")
-                      .arg(files::kMaxTextFileBytes / (1024 * 1024));
+                      .arg(files::kMaxTextFileBytes / (qint64{1024} * 1024));
 }
 
 // Restores a window's pointer when the routine that set the hourglass returns by any path.
@@ -271,11 +271,8 @@ std::optional<files::TextBytes> Form1::readDocument(const QString& name)
 {
     files::TextBytes file = files::readAssembledBytes(files::DosPath(CdRoot + name + kTextExt));
     switch (file.status) {
-    case files::TextRead::Ok:
-        return file;
-    case files::TextRead::TooLarge:
-        platform::MsgBox(tooLargeMessage(name));
-        break;
+    case files::TextRead::Ok: return file;
+    case files::TextRead::TooLarge: platform::MsgBox(tooLargeMessage(name)); break;
     case files::TextRead::Missing:
         platform::MsgBox(QStringLiteral("cannot find ") + name + QStringLiteral(" file"));
         break;
@@ -380,22 +377,19 @@ void Form1::about_Click()
     const QString cr = QStringLiteral("\r");
     platform::MsgBox(QStringLiteral("     The Tarvolin CD '96   ") + cr +
                          QStringLiteral("      Copyright (c) 1995-1996 Norvessa Interactive Ltd.   ") + cr +
-                         cr +
-                         QStringLiteral("      Norvessa Interactive Ltd.   ") + cr +
+                         cr + QStringLiteral("      Norvessa Interactive Ltd.   ") + cr +
                          QStringLiteral("      27 Kestrel Lane, Suite 4   ") + cr +
                          QStringLiteral("      Port Alder, Nova Brava   ") + cr +
                          QStringLiteral("      NB 40217   ") + cr +
-                         QStringLiteral("      Republic of Veloria   ") + cr +
-                         cr,
+                         QStringLiteral("      Republic of Veloria   ") + cr + cr,
                      platform::MB_OK, QStringLiteral("About The Tarvolin CD '96"));
 }
 
 void Form1::exit_Click()
 {
-    const int answer = platform::MsgBox(QStringLiteral("Are you sure you want to Exit ?"),
-                                        platform::MB_YESNO | platform::MB_ICONQUESTION |
-                                            platform::MB_DEFBUTTON2,
-                                        QStringLiteral("Exit"));
+    const int answer = platform::MsgBox(
+        QStringLiteral("Are you sure you want to Exit ?"),
+        platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2, QStringLiteral("Exit"));
     if (answer == platform::IDYES)
         close();
 }

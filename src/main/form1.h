@@ -80,7 +80,7 @@ public:
     FindWindow* findWindow() const;
     void showFind();
     void findAgain(bool backwards);
-    void stepTextSize(int direction);  // +1 larger, -1 smaller, 0 the declared size
+    void stepTextSize(int direction); // +1 larger, -1 smaller, 0 the declared size
     void toggleFixedFace();
     qreal textPoints() const { return m_textPoints; }
     bool fixedFace() const { return m_fixedFace; }
@@ -170,7 +170,7 @@ private:
     bool printFailed(const QString& what);
 
     QPointer<Form2> m_form2;
-    bool m_printing = false;  // a print command runs; another one waits for it to end
+    bool m_printing = false; // a print command runs; another one waits for it to end
 
     // The hex-editor kit installer, opened from the Hexeditor menu item (form1_copy.cpp).
 public:

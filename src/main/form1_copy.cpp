@@ -3,10 +3,7 @@
 
 #include <QAction>
 
-void Form1::connectCopy()
-{
-    connect(ui.Hexeditor, &QAction::triggered, this, &Form1::Hexeditor_Click);
-}
+void Form1::connectCopy() { connect(ui.Hexeditor, &QAction::triggered, this, &Form1::Hexeditor_Click); }
 
 void Form1::Hexeditor_Click()
 {

@@ -152,7 +152,8 @@ bool Form1Focus::eventFilter(QObject* watched, QEvent* e)
     } else if (watched == m_controls.list && e->type() == QEvent::FocusOut) {
         m_gainOwed = false;
         m_keyOnList = false;
-    } else if (watched == m_controls.list && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+    } else if (watched == m_controls.list &&
+               (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
         m_keyOnList = e->type() == QEvent::KeyPress;
     }
     return false;

@@ -81,7 +81,9 @@ void Form1::vfw11e_Click()
         return;
     const QString setup = CdRoot + kVfwSetup;
     // Never silent: the user asked for the installer and must learn where it was looked for.
-    const auto failed = [setup] { MsgBox(QStringLiteral("Cannot start the Video For Windows installer") + kCrLf + setup); };
+    const auto failed = [setup] {
+        MsgBox(QStringLiteral("Cannot start the Video For Windows installer") + kCrLf + setup);
+    };
     if (!platform::programs().start(setup, -1, this, failed)) {
         sayWhyNotStarted();
         failed();

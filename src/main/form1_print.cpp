@@ -2,12 +2,12 @@
 // five spaces, with the progress window's gauge and its Cancel button.
 #include "main/form1.h"
 
-#include "ui/common_dialog.h"
-#include "ui/gauge.h"
+#include "main/print_layout.h"
 #include "platform/event_pump.h"
 #include "platform/message_box.h"
 #include "platform/printing.h"
-#include "main/print_layout.h"
+#include "ui/common_dialog.h"
+#include "ui/gauge.h"
 
 #include <QAction>
 #include <QScopedValueRollback>
@@ -21,10 +21,7 @@ static_assert(PrintLayout::kLineWidth + kIndentWidth == platform::kPrintColumns)
 
 } // namespace
 
-void Form1::connectPrint()
-{
-    connect(ui.print, &QAction::triggered, this, &Form1::print_Click);
-}
+void Form1::connectPrint() { connect(ui.print, &QAction::triggered, this, &Form1::print_Click); }
 
 Form2* Form1::loadForm2()
 {
@@ -33,10 +30,7 @@ Form2* Form1::loadForm2()
     return m_form2;
 }
 
-void Form1::unloadForm2()
-{
-    delete m_form2.data();
-}
+void Form1::unloadForm2() { delete m_form2.data(); }
 
 void Form1::print_Click()
 {
@@ -47,8 +41,8 @@ void Form1::print_Click()
     CommonDialog* dialog = loadForm2()->ui.CMDialog1;
     dialog->setCancelError(true);
     dialog->setCopies(1);
-    dialog->setFlags(platform::PD_NOSELECTION | platform::PD_NOPAGENUMS |
-                     platform::PD_DISABLEPRINTTOFILE | platform::PD_HIDEPRINTTOFILE);
+    dialog->setFlags(platform::PD_NOSELECTION | platform::PD_NOPAGENUMS | platform::PD_DISABLEPRINTTOFILE |
+                     platform::PD_HIDEPRINTTOFILE);
     if (!dialog->showPrinter())
         return;
     const int copies = dialog->copies();

@@ -2,10 +2,10 @@
 // build of the picker's list from the whole table, and what a pick does to the game list.
 #include "main/form1.h"
 
+#include "catalogue/data_control.h"
 #include "common/app_values.h"
 #include "common/contracts.h"
 #include "dialogs/form4.h"
-#include "catalogue/data_control.h"
 #include "platform/pointer.h"
 
 #include <QAction>
@@ -20,10 +20,7 @@ namespace {
 constexpr int kFirstSelection = 36;
 } // namespace
 
-void Form1::connectPublisher()
-{
-    connect(ui.Publisher, &QAction::triggered, this, &Form1::Publisher_Click);
-}
+void Form1::connectPublisher() { connect(ui.Publisher, &QAction::triggered, this, &Form1::Publisher_Click); }
 
 Form4* Form1::publisherPicker() const { return qobject_cast<Form4*>(m_form4.data()); }
 

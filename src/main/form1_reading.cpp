@@ -4,13 +4,13 @@
 #include "main/form1.h"
 
 #include "common/text_search.h"
+#include "files/settings_file.h"
+#include "files/windows_1252.h"
+#include "platform/message_box.h"
+#include "platform/screen.h"
 #include "ui/document_view.h"
 #include "ui/find_window.h"
 #include "ui/window_setup.h"
-#include "platform/message_box.h"
-#include "platform/screen.h"
-#include "files/settings_file.h"
-#include "files/windows_1252.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -237,7 +237,8 @@ void Form1::showFind()
         m_find->move(platform::keptOnScreen({main.right() - size.width() - 8, top}, size));
         // Its whole frame is known only once it is up; kept on the screen then too.
         new window_setup::PlaceWhenShown(
-            m_find, [find = m_find.data()](const QSize& outer) { return platform::keptOnScreen(find->pos(), outer); },
+            m_find,
+            [find = m_find.data()](const QSize& outer) { return platform::keptOnScreen(find->pos(), outer); },
             window_setup::PlaceWhenShown::When::FirstShow);
     }
     m_foundQuery.reset();

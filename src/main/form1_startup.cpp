@@ -2,10 +2,10 @@
 // word on a CD that cannot be read.
 #include "main/form1.h"
 
+#include "catalogue/catalogue_early.h"
 #include "common/app_values.h"
 #include "common/config.h"
 #include "common/contracts.h"
-#include "catalogue/catalogue_early.h"
 #include "files/dos_path.h"
 #include "files/file_access.h"
 #include "platform/message_box.h"
@@ -18,10 +18,7 @@ using namespace common;
 
 namespace {
 
-bool isDriveLetter(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
+bool isDriveLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // A path as a message shows it: a long one (a configuration value may run to 4,096 characters)
 // by its start and its end.
@@ -67,8 +64,9 @@ std::optional<QString> Form1::cdUnreadableMessage(const QString& cdRoot)
     if (cdRoot.isEmpty())
         return std::nullopt;
     const bool lettered = cdRoot.size() >= 2 && cdRoot[1] == u':' && isDriveLetter(cdRoot[0]);
-    const QString where = lettered ? QStringLiteral("The CD in drive %1: cannot be read.").arg(cdRoot[0].toUpper())
-                                   : QStringLiteral("The CD in %1 cannot be read.").arg(shownPath(cdRoot));
+    const QString where = lettered
+                              ? QStringLiteral("The CD in drive %1: cannot be read.").arg(cdRoot[0].toUpper())
+                              : QStringLiteral("The CD in %1 cannot be read.").arg(shownPath(cdRoot));
     QString why;
     if (lettered) {
         const QChar drive = cdRoot[0].toUpper();

@@ -22,6 +22,6 @@ public:
     QStringView rest() const { return QStringView(m_text).mid(m_pos); }
 
 private:
-    QString m_text;  // shares the caller's text
+    QString m_text; // shares the caller's text
     qsizetype m_pos = 0;
 };

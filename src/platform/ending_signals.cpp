@@ -78,7 +78,7 @@ bool makePipe()
 } // namespace
 
 struct EndingSignals::Impl {
-    QPointer<QSocketNotifier> notifier;  // the application's: it goes with the event loops
+    QPointer<QSocketNotifier> notifier; // the application's: it goes with the event loops
     std::function<void()> end;
 };
 
@@ -114,8 +114,7 @@ void EndingSignals::onSignal(std::function<void()> end)
     d->notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(d->notifier, &QSocketNotifier::activated, d->notifier, [this] {
         char bytes[16];
-        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {}
         // Once only: the ending runs its own event loops (windows closing) before it returns.
         d->notifier->setEnabled(false);
         if (d->end)

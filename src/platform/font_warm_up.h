@@ -7,8 +7,8 @@ namespace platform {
 
 class FontWarmUp {
 public:
-    FontWarmUp();   // starts loading
-    ~FontWarmUp();  // waits for it
+    FontWarmUp(); // starts loading
+    ~FontWarmUp(); // waits for it
     FontWarmUp(const FontWarmUp&) = delete;
     FontWarmUp& operator=(const FontWarmUp&) = delete;
     // Waits until the configuration is loaded; at once when it is, or where nothing loads.

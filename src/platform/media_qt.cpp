@@ -75,8 +75,7 @@ std::optional<SampleFormat> pcmFormat(const QByteArray& fmt)
 std::optional<WavLayout> readLayout(QIODevice& file)
 {
     char head[12];
-    if (!readExactly(file, head, 12) || qstrncmp(head, "RIFF", 4) != 0 ||
-        qstrncmp(head + 8, "WAVE", 4) != 0)
+    if (!readExactly(file, head, 12) || qstrncmp(head, "RIFF", 4) != 0 || qstrncmp(head + 8, "WAVE", 4) != 0)
         return std::nullopt;
     const qint64 fileSize = file.size();
     std::optional<SampleFormat> format;
@@ -162,12 +161,12 @@ sound::StartFunction soundStart()
 class Playback final : public QObject {
 public:
     Playback(std::unique_ptr<QIODevice> file, const WavLayout& layout)
-        : QObject(QCoreApplication::instance()), m_format(layout.format),
+        : QObject(QCoreApplication::instance()),
+          m_format(layout.format),
           m_samples(new WavSamples(std::move(file), layout, this))
     {
         // Ends with the application, before its event loop is gone.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-                &QObject::deleteLater);
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
     }
     void begin()
     {

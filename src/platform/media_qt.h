@@ -21,7 +21,7 @@ public:
     bool mciExecute(const QString& command) override;
 
 private:
-    QPointer<QObject> m_playing;  // the sound being played (or waiting to begin)
+    QPointer<QObject> m_playing; // the sound being played (or waiting to begin)
 };
 
 } // namespace platform

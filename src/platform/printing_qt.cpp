@@ -60,8 +60,8 @@ QFont printFace(QPaintDevice* device, qreal printableWidth)
 // the first of them continues the page in hand only when `onNewPage` is false. With
 // `lastPageFirst` the pages come out in reverse order, as the dialog's "Reverse" asks. False
 // when the device refused a new page; `failedPage` then names it.
-bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const QRectF& page,
-                   const QString& document, bool onNewPage, bool lastPageFirst, int& failedPage)
+bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const QRectF& page, const QString& document,
+                   bool onNewPage, bool lastPageFirst, int& failedPage)
 {
     painter.setFont(printFace(&device, page.width()));
     const qreal step = QFontMetricsF(painter.font(), &device).lineSpacing();
@@ -83,8 +83,8 @@ bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const QRectF& p
         y += step;
     }
 
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs |
-                      Qt::TextDontClip;
+    const int flags =
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextDontClip;
     const qsizetype pages = qsizetype(pageStarts.size());
     for (qsizetype n = 0; n < pages; ++n) {
         const qsizetype index = lastPageFirst ? pages - 1 - n : n;
@@ -103,8 +103,7 @@ bool paintDocument(QPainter& painter, QPagedPaintDevice& device, const QRectF& p
             const qsizetype next = nextLine(start);
             const qsizetype length = next - start - (document[next - 1] == u'\n' ? 1 : 0);
             if (length > 0)
-                painter.drawText(QRectF(0, lineTop, page.width(), step), flags,
-                                 document.mid(start, length));
+                painter.drawText(QRectF(0, lineTop, page.width(), step), flags, document.mid(start, length));
             lineTop += step;
             start = next;
         }
@@ -187,7 +186,8 @@ private:
     QString target() const
     {
         if (isFile())
-            return QStringLiteral("the file \"%1\"").arg(QDir::toNativeSeparators(m_device->outputFileName()));
+            return QStringLiteral("the file \"%1\"")
+                .arg(QDir::toNativeSeparators(m_device->outputFileName()));
         return QStringLiteral("the printer \"%1\"").arg(m_device->printerName());
     }
 
@@ -226,8 +226,8 @@ private:
         if (!painter.begin(m_device.get()))
             return fail(target() + QStringLiteral(" could not be opened"));
         int failedPage = 0;
-        if (!paintDocument(painter, *m_device, m_device->pageRect(QPrinter::DevicePixel), document,
-                           false, lastPageFirst(), failedPage)) {
+        if (!paintDocument(painter, *m_device, m_device->pageRect(QPrinter::DevicePixel), document, false,
+                           lastPageFirst(), failedPage)) {
             painter.end();
             return fail(target() + QStringLiteral(" failed at page %1").arg(failedPage));
         }
@@ -275,7 +275,7 @@ private:
     }
 
     std::unique_ptr<QPrinter> m_device;
-    QString m_document;  // the open document's lines, each ended by '\n'
+    QString m_document; // the open document's lines, each ended by '\n'
     QString m_error;
     // A PDF file being written: its ended documents so far.
     std::unique_ptr<QSaveFile> m_file;

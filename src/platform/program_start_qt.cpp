@@ -39,7 +39,7 @@ namespace {
 struct Launch {
     QString program;
     QStringList arguments;
-    QString workingDirectory;  // "" = ours
+    QString workingDirectory; // "" = ours
     // The editor: watched, since its exit status says whether the file opened, and started
     // with the desktop's start-up notification.
     bool editor = false;
@@ -90,7 +90,10 @@ std::optional<files::Location> existingFile(const QString& path)
 }
 
 // The file's own name, as the CD holds it.
-QString fileName(const files::Location& file) { return file.names().isEmpty() ? QString() : file.names().last(); }
+QString fileName(const files::Location& file)
+{
+    return file.names().isEmpty() ? QString() : file.names().last();
+}
 
 QString unquoted(QString s)
 {
@@ -305,9 +308,10 @@ WineArchitectures wineArchitectures(const QString& wine)
     prefix.cdUp();
     WineArchitectures found;
     bool known = false;
-    for (const char* lib : {"lib/wine", "lib64/wine", "lib32/wine", "lib/x86_64-linux-gnu/wine",
-                            "lib/i386-linux-gnu/wine"}) {
-        for (const auto& [side, runs] : {std::pair{"/i386-windows", &found.i386}, std::pair{"/x86_64-windows", &found.amd64}}) {
+    for (const char* lib :
+         {"lib/wine", "lib64/wine", "lib32/wine", "lib/x86_64-linux-gnu/wine", "lib/i386-linux-gnu/wine"}) {
+        for (const auto& [side, runs] :
+             {std::pair{"/i386-windows", &found.i386}, std::pair{"/x86_64-windows", &found.amd64}}) {
             const QString dir = prefix.filePath(QLatin1StringView(lib) + QLatin1StringView(side));
             if (!QFileInfo(dir).isDir())
                 continue;
@@ -501,8 +505,8 @@ bool startWatched(const Launch& launch, QObject* context, std::function<void()> 
     const bool hasContext = context != nullptr;
     QPointer<QObject> receiver(context);
     QObject::connect(process, &QProcess::finished, process,
-                     [process, hasContext, receiver, failedLater = std::move(failedLater)](
-                         int status, QProcess::ExitStatus how) {
+                     [process, hasContext, receiver,
+                      failedLater = std::move(failedLater)](int status, QProcess::ExitStatus how) {
                          process->deleteLater();
                          if (how == QProcess::NormalExit && status != 0 && failedLater &&
                              (!hasContext || receiver))

@@ -86,9 +86,7 @@ public:
             first = box.addButton(QMessageBox::Yes);
             second = box.addButton(QMessageBox::No);
             break;
-        default:
-            first = box.addButton(QMessageBox::Ok);
-            break;
+        default: first = box.addButton(QMessageBox::Ok); break;
         }
         box.setDefaultButton(static_cast<QPushButton*>((type & MB_DEFBUTTON2) && second ? second : first));
         box.setEscapeButton(second ? second : first);
@@ -152,8 +150,7 @@ public:
     void doEvents() override { QApplication::processEvents(); }
 };
 
-template <class Service, class Default>
-struct Slot {
+template<class Service, class Default> struct Slot {
     Service* current = nullptr;
     Service& get()
     {

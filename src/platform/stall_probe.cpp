@@ -16,17 +16,20 @@ namespace platform {
 namespace {
 
 constexpr int kTickMs = 10;
-constexpr std::size_t kKept = 5;  // the longest gaps of each kind that the report lists
+constexpr std::size_t kKept = 5; // the longest gaps of each kind that the report lists
 
 struct Gap {
     double ms;
-    double atS;  // when it ended, in s on the system's monotonic clock
+    double atS; // when it ended, in s on the system's monotonic clock
 };
 
 // Passes every call on, and notes when an hourglass is shown: over a window or the screen.
 class HourglassWatch final : public PointerService {
 public:
-    explicit HourglassWatch(PointerService& inner, const QElapsedTimer& clock) : m_inner(inner), m_clock(clock) {}
+    explicit HourglassWatch(PointerService& inner, const QElapsedTimer& clock)
+        : m_inner(inner), m_clock(clock)
+    {
+    }
 
     Pointer window(const QWidget* w) const override { return m_inner.window(w); }
     void setWindow(QWidget* w, Pointer p) override
@@ -75,7 +78,7 @@ private:
     const QElapsedTimer& m_clock;
     QSet<const QWidget*> m_windows;
     bool m_screen = false;
-    qint64 m_since = -1;  // since when it is shown, or -1
+    qint64 m_since = -1; // since when it is shown, or -1
     std::vector<std::pair<qint64, qint64>> m_spans;
 };
 

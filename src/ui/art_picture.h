@@ -20,6 +20,6 @@ public:
 
 private:
     const char* m_name;
-    qreal m_ratio = 0;  // of the drawing held; 0 before the first
+    qreal m_ratio = 0; // of the drawing held; 0 before the first
     QPixmap m_pixmap;
 };

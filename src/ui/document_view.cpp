@@ -264,10 +264,7 @@ bool DocumentView::lineEndsParagraph(qsizetype line) const
     return line + 1 >= lineCount() || m_lineEnds[size_t(line)] != m_lineStarts[size_t(line + 1)];
 }
 
-qreal DocumentView::layoutWidth() const
-{
-    return viewport()->width() - 2 * kMargin;
-}
+qreal DocumentView::layoutWidth() const { return viewport()->width() - 2 * kMargin; }
 
 namespace {
 QTextOption wrapOption()
@@ -356,8 +353,10 @@ QRect DocumentView::characterRect(qsizetype valueOffset) const
             }
             if (l.isValid()) {
                 const qreal x = l.cursorToX(int(at));
-                const qreal next = at < lineEnd(i) - lineStart(i) ? l.cursorToX(int(at + 1)) : x + fm.averageCharWidth();
-                found = QRectF(kMargin + x, top + l.y(), std::max<qreal>(1, next - x), l.height()).toAlignedRect();
+                const qreal next =
+                    at < lineEnd(i) - lineStart(i) ? l.cursorToX(int(at + 1)) : x + fm.averageCharWidth();
+                found = QRectF(kMargin + x, top + l.y(), std::max<qreal>(1, next - x), l.height())
+                            .toAlignedRect();
             }
         }
         if (found.top() >= bottom)

@@ -128,10 +128,10 @@ private:
     mutable QString m_text;
     QByteArray m_bytes;
     Decoder m_decode = nullptr;
-    std::vector<qsizetype> m_lineStarts;  // each line's first character
-    std::vector<qsizetype> m_lineEnds;    // one past its last (before the line end)
-    std::vector<qsizetype> m_pairs;       // where each CR LF pair starts
-    qsizetype m_crs = 0;                  // carriage returns, paired or not
+    std::vector<qsizetype> m_lineStarts; // each line's first character
+    std::vector<qsizetype> m_lineEnds; // one past its last (before the line end)
+    std::vector<qsizetype> m_pairs; // where each CR LF pair starts
+    qsizetype m_crs = 0; // carriage returns, paired or not
     qsizetype m_selStart = 0;
     qsizetype m_selLength = 0;
     qsizetype m_caret = 0;

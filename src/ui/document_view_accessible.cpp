@@ -10,10 +10,7 @@ DocumentViewAccessible::DocumentViewAccessible(DocumentView* view)
 {
 }
 
-DocumentView* DocumentViewAccessible::view() const
-{
-    return static_cast<DocumentView*>(widget());
-}
+DocumentView* DocumentViewAccessible::view() const { return static_cast<DocumentView*>(widget()); }
 
 void* DocumentViewAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -51,10 +48,7 @@ void DocumentViewAccessible::selection(int selectionIndex, int* startOffset, int
     *endOffset = int(v->shownOffset(v->selectionStart() + v->selectionLength()));
 }
 
-int DocumentViewAccessible::selectionCount() const
-{
-    return view()->selectionLength() > 0 ? 1 : 0;
-}
+int DocumentViewAccessible::selectionCount() const { return view()->selectionLength() > 0 ? 1 : 0; }
 
 void DocumentViewAccessible::addSelection(int startOffset, int endOffset)
 {
@@ -93,10 +87,7 @@ QString DocumentViewAccessible::text(int startOffset, int endOffset) const
     return view()->shownText(startOffset, endOffset);
 }
 
-int DocumentViewAccessible::characterCount() const
-{
-    return int(view()->shownLength());
-}
+int DocumentViewAccessible::characterCount() const { return int(view()->shownLength()); }
 
 std::pair<int, int> DocumentViewAccessible::unitAt(int offset, QAccessible::TextBoundaryType type) const
 {
@@ -120,12 +111,11 @@ std::pair<int, int> DocumentViewAccessible::unitAt(int offset, QAccessible::Text
     // A line or paragraph takes its line end with it, as Qt's text boxes hand them over.
     auto withBreak = [&](qsizetype l, qsizetype end) {
         return v->lineEndsParagraph(l) && end == v->lineEnd(l) && l + 1 < v->lineCount() ? shown(end) + 1
-                                                                                          : shown(end);
+                                                                                         : shown(end);
     };
 
     switch (type) {
-    case QAccessible::CharBoundary:
-        return {at, at + 1};
+    case QAccessible::CharBoundary: return {at, at + 1};
     case QAccessible::LineBoundary: {
         if (onBreak && v->lineStart(line) != v->lineEnd(line)) {
             const DocumentView::Range row = v->rowAt(v->lineEnd(line));
@@ -163,8 +153,7 @@ std::pair<int, int> DocumentViewAccessible::unitAt(int offset, QAccessible::Text
             to = piece.size();
         return {shown(start + from), shown(start + to)};
     }
-    case QAccessible::NoBoundary:
-        break;
+    case QAccessible::NoBoundary: break;
     }
     return {0, count};
 }

@@ -1,7 +1,7 @@
 #include "ui/form1_window.h"
 
-#include "ui/art_picture.h"
 #include "catalogue/data_control.h"
+#include "ui/art_picture.h"
 #include "ui/window_setup.h"
 
 #include <QIcon>
@@ -9,8 +9,7 @@
 #include <QTextOption>
 
 Form1Window::Form1Window(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint),
-      Data1(new catalogue::DataControl(this))
+    : QMainWindow(parent, Qt::Window | Qt::FramelessWindowHint), Data1(new catalogue::DataControl(this))
 {
     ui.setupUi(this);
     // Borderless: the declared size is the whole window, menu bar included.
@@ -28,8 +27,8 @@ Form1Window::Form1Window(QWidget* parent)
         separator->setText(QString());
     }
 
-    window_setup::setPointSize(9.75, {ui.Text6, ui.Text2, ui.Command3D1, ui.Command3D2,
-                                      ui.Command3D3, ui.Label4, ui.FXLabel3});
+    window_setup::setPointSize(
+        9.75, {ui.Text6, ui.Text2, ui.Command3D1, ui.Command3D2, ui.Command3D3, ui.Label4, ui.FXLabel3});
     window_setup::setArrowPointer({ui.Text6, ui.Text2, ui.Text1});
     // Centred through the document's default option so that any text set later stays centred.
     QTextOption centred = ui.Text2->document()->defaultTextOption();

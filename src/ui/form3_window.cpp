@@ -6,8 +6,7 @@
 #include <QPainter>
 
 Form3Window::Form3Window(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint),
-      m_picture("splash")
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_picture("splash")
 {
     ui.setupUi(this);
     // Borderless: the declared size is the whole window.

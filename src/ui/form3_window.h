@@ -1,6 +1,6 @@
 #pragma once
-#include "ui_FORM3.h"
 #include "ui/art_picture.h"
+#include "ui_FORM3.h"
 
 #include <QPixmap>
 #include <QWidget>

@@ -2,10 +2,7 @@
 
 #include <QPainter>
 
-FXLabel::FXLabel(QWidget* parent) : QLabel(parent)
-{
-    setTextFormat(Qt::PlainText);
-}
+FXLabel::FXLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
 void FXLabel::paintEvent(QPaintEvent*)
 {
@@ -15,7 +12,6 @@ void FXLabel::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(isEnabled() ? QColor(Qt::white) : palette().color(QPalette::Light));
     p.drawText(r.translated(1, 1), flags, text());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::WindowText));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(r, flags, text());
 }

@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <qdrawutil.h>
 
-Gauge::Gauge(QWidget* parent) : QWidget(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+Gauge::Gauge(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void Gauge::setValue(int value)
 {

@@ -31,10 +31,8 @@ bool isDialogIcon(QStyle::StandardPixmap icon)
     case QStyle::SP_MessageBoxInformation:
     case QStyle::SP_MessageBoxWarning:
     case QStyle::SP_MessageBoxCritical:
-    case QStyle::SP_MessageBoxQuestion:
-        return true;
-    default:
-        return false;
+    case QStyle::SP_MessageBoxQuestion: return true;
+    default: return false;
     }
 }
 
@@ -67,7 +65,4 @@ private:
 
 } // namespace
 
-void installProgramStyle()
-{
-    QApplication::setStyle(new ProgramStyle);
-}
+void installProgramStyle() { QApplication::setStyle(new ProgramStyle); }

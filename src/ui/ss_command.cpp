@@ -78,7 +78,7 @@ void SSCommand::paintEvent(QPaintEvent*)
         p.drawLine(b.bottomLeft(), b.bottomRight());
         p.drawLine(b.topRight(), b.bottomRight());
         if (down)
-            break;  // a pressed button shows a flat one-pixel edge
+            break; // a pressed button shows a flat one-pixel edge
     }
 
     QRect textRect = r.adjusted(4, 4, -4, -4);

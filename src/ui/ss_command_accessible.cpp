@@ -44,8 +44,7 @@ public:
             const QKeySequence key = QKeySequence::mnemonic(button()->text());
             return key.toString(QKeySequence::NativeText);
         }
-        default:
-            return QAccessibleWidget::text(t);
+        default: return QAccessibleWidget::text(t);
         }
     }
 

@@ -10,10 +10,7 @@
 
 namespace window_setup {
 
-Qt::WindowFlags dialogFrame()
-{
-    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-}
+Qt::WindowFlags dialogFrame() { return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; }
 
 void setDialogLook(QWidget* window, std::initializer_list<QWidget*> ownColours,
                    std::initializer_list<QWidget*> boldCaptions)

@@ -11,8 +11,8 @@
 #include "dialogs/form6.h"
 #include "main/form1.h"
 #include "main/form2.h"
-#include "ui/find_window.h"
 #include "main/program.h"
+#include "ui/find_window.h"
 
 #include <QApplication>
 #include <QDir>

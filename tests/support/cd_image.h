@@ -6,9 +6,9 @@
 namespace testing_support {
 
 enum class ImageKind {
-    Level1,  // plain ISO 9660 level 1: upper-case 8.3 names with ";1" versions, nothing else
-    Joliet,     // Joliet and Rock Ridge names beside the plain ones
-    RockRidge,  // Rock Ridge names beside the plain ones, no Joliet
+    Level1, // plain ISO 9660 level 1: upper-case 8.3 names with ";1" versions, nothing else
+    Joliet, // Joliet and Rock Ridge names beside the plain ones
+    RockRidge, // Rock Ridge names beside the plain ones, no Joliet
 };
 
 // Empty when xorriso is installed; otherwise the reason to skip.

@@ -43,7 +43,7 @@ class RecordingPointers : public platform::PointerService {
 public:
     std::map<const QWidget*, platform::Pointer> windows;
     platform::Pointer screenPointer = platform::Pointer::Default;
-    QStringList log;  // "screen:hourglass", "window:Form1:default", ...
+    QStringList log; // "screen:hourglass", "window:Form1:default", ...
     platform::Pointer window(const QWidget* w) const override;
     void setWindow(QWidget* w, platform::Pointer p) override;
     platform::Pointer screen() const override { return screenPointer; }
@@ -53,7 +53,7 @@ public:
 class FixedScreen : public platform::ScreenService {
 public:
     QSize value{1024, 768};
-    std::optional<QRect> available;  // the whole screen unless set
+    std::optional<QRect> available; // the whole screen unless set
     QSize size() const override { return value; }
     QRect availableArea() const override { return available.value_or(QRect(QPoint(0, 0), value)); }
 };
@@ -105,14 +105,14 @@ public:
 
 class RecordingPrinter : public platform::Printer {
 public:
-    QStringList lines;  // every printed line; "<end>" where a document ended, "<abort>" where one was dropped
+    QStringList lines; // every printed line; "<end>" where a document ended, "<abort>" where one was dropped
     // A device that fails: printLine from its call number failAtLine on (1-based; 0: never),
     // endDoc when failAtEnd; lastError() then says `failure`.
     int failAtLine = 0;
     bool failAtEnd = false;
     QString failure = QStringLiteral("the printer \"Recorder\" could not be opened");
     int lineCalls = 0;
-    std::function<void()> onEndDoc;  // runs as a document ends, before it is recorded
+    std::function<void()> onEndDoc; // runs as a document ends, before it is recorded
     bool printLine(const QString& line) override
     {
         ++lineCalls;

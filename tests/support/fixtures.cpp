@@ -48,8 +48,7 @@ QByteArray readBack(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-Installation::Installation()
-    : m_previousDir(QDir::currentPath()), m_previousMap(files::driveMap())
+Installation::Installation() : m_previousDir(QDir::currentPath()), m_previousMap(files::driveMap())
 {
     QDir root(m_dir.path());
     root.mkpath(QStringLiteral("c/VELMARO"));

@@ -50,8 +50,8 @@ public:
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
-    QString cd(const QString& relative = QString()) const;       // host path below the CD root
-    QString install(const QString& relative = QString()) const;  // host path below C:\VELMARO
+    QString cd(const QString& relative = QString()) const; // host path below the CD root
+    QString install(const QString& relative = QString()) const; // host path below C:\VELMARO
     void writeConfig(const QByteArray& content = "D:\\\r\nC:\\VELMARO\\\r\n");
     void writeCatalogue(const std::vector<Game>& games);
     void writeCdFile(const QString& relative, const QByteArray& bytes);

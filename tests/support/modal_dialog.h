@@ -10,7 +10,7 @@
 
 namespace testing_support {
 
-template <class Dialog>
+template<class Dialog>
 void whileOpen(const std::function<Dialog*()>& find, const std::function<void(Dialog&)>& act,
                const std::function<void()>& open)
 {

@@ -5,10 +5,7 @@
 #include <QTemporaryDir>
 
 namespace testing_support {
-QApplication& app()
-{
-    return *static_cast<QApplication*>(QCoreApplication::instance());
-}
+QApplication& app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 } // namespace testing_support
 
 // Every test executable gets one offscreen application before any test runs.

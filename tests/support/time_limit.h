@@ -14,8 +14,7 @@
 
 namespace testing_support {
 
-template <class Step>
-decltype(auto) withinSeconds(int seconds, const std::string& what, Step&& step)
+template<class Step> decltype(auto) withinSeconds(int seconds, const std::string& what, Step&& step)
 {
     struct Watchdog {
         std::mutex m;

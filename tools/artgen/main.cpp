@@ -12,11 +12,11 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
-#include <string>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,8 @@ const QRect kLabel8(459, 382, 130, 25);
 // pixels to each: painters on it work in the declared coordinates.
 QImage canvas(int width, int height, qreal ratio)
 {
-    QImage img(int(std::lround(width * ratio)), int(std::lround(height * ratio)), QImage::Format_ARGB32_Premultiplied);
+    QImage img(int(std::lround(width * ratio)), int(std::lround(height * ratio)),
+               QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(ratio);
     return img;
 }
@@ -53,7 +54,7 @@ QImage canvas(int width, int height, qreal ratio)
 class Lcg {
 public:
     explicit Lcg(std::uint32_t seed) : m_state(seed) {}
-    double unit()  // [0, 1)
+    double unit() // [0, 1)
     {
         m_state = m_state * 1664525u + 1013904223u;
         return (m_state >> 8) / double(1u << 24);
@@ -396,7 +397,6 @@ void paintPlainText(QPainter& p, const QString& text, const QFont& font, QPointF
     p.restore();
 }
 
-
 // The 256-colour look of the period: a median-cut palette fitted to the picture, each pixel
 // mapped to its nearest entry with error diffusion so gradients stay smooth.
 QImage toPalette(const QImage& source, int colours)
@@ -461,7 +461,8 @@ QImage toPalette(const QImage& source, int colours)
                   [bestAxis](const Entry& l, const Entry& r) {
                       if (l.c[bestAxis] != r.c[bestAxis])
                           return l.c[bestAxis] < r.c[bestAxis];
-                      return std::make_tuple(l.c[0], l.c[1], l.c[2]) < std::make_tuple(r.c[0], r.c[1], r.c[2]);
+                      return std::make_tuple(l.c[0], l.c[1], l.c[2]) <
+                             std::make_tuple(r.c[0], r.c[1], r.c[2]);
                   });
         long total = 0;
         for (std::size_t j = b.begin; j < b.end; ++j)
@@ -486,8 +487,8 @@ QImage toPalette(const QImage& source, int colours)
                 sum[k] += double(entries[j].c[k]) * entries[j].count;
             n += entries[j].count;
         }
-        palette.push_back(qRgb(int(std::lround(sum[0] / n)), int(std::lround(sum[1] / n)),
-                               int(std::lround(sum[2] / n))));
+        palette.push_back(
+            qRgb(int(std::lround(sum[0] / n)), int(std::lround(sum[1] / n)), int(std::lround(sum[2] / n))));
     }
     auto nearest = [&palette](int r, int g, int b) {
         int best = 0;
@@ -520,11 +521,12 @@ QImage toPalette(const QImage& source, int colours)
                 want[k] = std::clamp(int(std::lround(want[k] + now[(x + 1) * 3 + k])), 0, 255);
             const QRgb key = qRgb(want[0], want[1], want[2]);
             auto found = memo.find(key);
-            const int index = found != memo.end() ? found->second : memo[key] = nearest(want[0], want[1], want[2]);
+            const int index =
+                found != memo.end() ? found->second : memo[key] = nearest(want[0], want[1], want[2]);
             target[x] = uchar(index);
             const int got[3] = {qRed(palette[index]), qGreen(palette[index]), qBlue(palette[index])};
             for (int k = 0; k < 3; ++k) {
-                const float e = float(want[k] - got[k]) * 0.8f;  // damped, so flat areas stay calm
+                const float e = float(want[k] - got[k]) * 0.8f; // damped, so flat areas stay calm
                 now[(x + 2) * 3 + k] += e * 7 / 16;
                 next[x * 3 + k] += e * 3 / 16;
                 next[(x + 1) * 3 + k] += e * 5 / 16;
@@ -662,7 +664,8 @@ bool writeArt(const QImage& drawn, QIODevice& out)
     bool ok = out.write(magic, 8) == 8 &&
               out.write(reinterpret_cast<const char*>(header), sizeof header) == qint64(sizeof header);
     for (int y = 0; ok && y < img.height(); ++y)
-        ok = out.write(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4) == img.width() * 4;
+        ok = out.write(reinterpret_cast<const char*>(img.constScanLine(y)), img.width() * 4) ==
+             img.width() * 4;
     return ok;
 }
 
@@ -699,8 +702,10 @@ int main(int argc, char** argv)
     }
     // The .art files go into the program; the PNGs are there to be looked at.
     const std::pair<std::string, QImage> pictures[] = {
-        {"background", background(1)}, {"background@2x", background(2)},
-        {"splash", splash(1)},         {"splash@2x", splash(2)},
+        {"background", background(1)},
+        {"background@2x", background(2)},
+        {"splash", splash(1)},
+        {"splash@2x", splash(2)},
         {"icon", icon()},
     };
     bool ok = true;

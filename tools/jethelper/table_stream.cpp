@@ -18,7 +18,7 @@ namespace {
 
 namespace proto = catalogue::jet::protocol;
 
-constexpr int kOffsetMask = 0x1FFF;  // row offsets carry two flag bits above this
+constexpr int kOffsetMask = 0x1FFF; // row offsets carry two flag bits above this
 
 // libmdb decodes Jet 3 text as ISO-8859-1 here (see main), which keeps every byte; this maps
 // the 0x80-0x9F range, where Windows-1252 differs, to its real characters. The five bytes
@@ -169,8 +169,7 @@ MdbCatalogEntry* findTable(MdbHandle* mdb, const Reader& reader, const std::stri
         if (name == wanted)
             return entry;
         if (!folded && g_utf8_validate(name.c_str(), -1, nullptr) &&
-            g_utf8_validate(wanted.c_str(), -1, nullptr) &&
-            sameFolded(name.c_str(), wanted.c_str()))
+            g_utf8_validate(wanted.c_str(), -1, nullptr) && sameFolded(name.c_str(), wanted.c_str()))
             folded = entry;
     }
     return folded;
@@ -206,18 +205,13 @@ bool cellText(MdbHandle* mdb, Reader& reader, MdbColumn* col, const MdbField& f,
         return false;
     const char* raw = reinterpret_cast<const char*>(mdb->pg_buf) + f.start;
     switch (col->col_type) {
-    case MDB_TEXT:
-        return reader.decode(raw, std::size_t(f.siz), out);
+    case MDB_TEXT: return reader.decode(raw, std::size_t(f.siz), out);
     case MDB_MEMO: {
         std::string bytes;
-        return reader.readLongValue(f.start, f.siz, bytes) &&
-               reader.decode(bytes.data(), bytes.size(), out);
+        return reader.readLongValue(f.start, f.siz, bytes) && reader.decode(bytes.data(), bytes.size(), out);
     }
-    case MDB_OLE:
-        return reader.readLongValue(f.start, f.siz, out);
-    case MDB_BINARY:
-        out.assign(raw, std::size_t(f.siz));
-        return true;
+    case MDB_OLE: return reader.readLongValue(f.start, f.siz, out);
+    case MDB_BINARY: out.assign(raw, std::size_t(f.siz)); return true;
     case MDB_NUMERIC: {
         char* s = mdb_numeric_to_string(mdb, f.start, col->col_scale, col->col_prec);
         out = s ? s : "";
@@ -266,8 +260,8 @@ int streamTable(const char* file, const char* wantedTable, std::FILE* stream)
     }
     MdbCatalogEntry* entry = findTable(mdb, reader, wantedTable);
     MdbTableDef* table = entry ? mdb_read_table(entry) : nullptr;
-    if (!table || !mdb_read_columns(table) || table->num_cols == 0 ||
-        table->num_cols > proto::kMaxColumns || table->columns->len != table->num_cols) {
+    if (!table || !mdb_read_columns(table) || table->num_cols == 0 || table->num_cols > proto::kMaxColumns ||
+        table->columns->len != table->num_cols) {
         if (table)
             mdb_free_tabledef(table);
         mdb_close(mdb);
@@ -281,8 +275,8 @@ int streamTable(const char* file, const char* wantedTable, std::FILE* stream)
     proto::appendText(out, reader.name(entry->object_name));
     proto::appendU32(out, cols);
     for (unsigned int i = 0; i < cols; ++i)
-        proto::appendText(out, reader.name(
-                                   static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->name));
+        proto::appendText(out,
+                          reader.name(static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i))->name));
 
     int status = kOk;
     std::vector<std::string> values(cols);
@@ -296,8 +290,7 @@ int streamTable(const char* file, const char* wantedTable, std::FILE* stream)
         // taken apart again here because the bound form cannot tell a null from "".
         int rowStart = 0;
         std::size_t rowSize = 0;
-        if (table->cur_row == 0 ||
-            mdb_find_row(mdb, int(table->cur_row - 1), &rowStart, &rowSize) != 0) {
+        if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row - 1), &rowStart, &rowSize) != 0) {
             status = kDamaged;
             break;
         }

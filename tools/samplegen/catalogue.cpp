@@ -1,6 +1,5 @@
 #include "samplegen.h"
 
-
 namespace samplegen {
 
 bool parseCatalogue(const QString& text, Catalogue& out, QString& error)
@@ -23,7 +22,7 @@ bool parseCatalogue(const QString& text, Catalogue& out, QString& error)
         }
     };
     while (i < n) {
-        if (text[i] == u'#' || atLineEnd(i)) {  // a comment or an empty line
+        if (text[i] == u'#' || atLineEnd(i)) { // a comment or an empty line
             while (!atLineEnd(i))
                 ++i;
             skipLineEnd();

@@ -76,7 +76,7 @@ bool toCdText(const QString& text, QByteArray& out, QString& error)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            continue;  // a CR LF source line end stays one line end
+            continue; // a CR LF source line end stays one line end
         if (c == u'\n') {
             out += "\r\n";
             ++line;
@@ -104,7 +104,8 @@ QByteArray introChime()
         double frequency, start;
     };
     const Note notes[] = {{659.26, 0.0}, {830.61, 0.11}, {987.77, 0.22}, {1318.51, 0.33}};
-    const double partials[][3] = {{1.0, 1.0, 3.0}, {2.76, 0.32, 6.5}, {5.40, 0.12, 11.0}};  // ratio, level, decay
+    const double partials[][3] = {
+        {1.0, 1.0, 3.0}, {2.76, 0.32, 6.5}, {5.40, 0.12, 11.0}}; // ratio, level, decay
     std::vector<double> mix(samples, 0.0);
     for (const Note& note : notes) {
         for (int s = int(note.start * rate); s < samples; ++s) {
@@ -122,7 +123,7 @@ QByteArray introChime()
     QByteArray pcm;
     pcm.reserve(samples * 2);
     for (int s = 0; s < samples; ++s) {
-        const double fade = std::min(1.0, double(samples - 1 - s) / (0.08 * rate));  // no click at the end
+        const double fade = std::min(1.0, double(samples - 1 - s) / (0.08 * rate)); // no click at the end
         const auto value = std::int16_t(std::lround(mix[s] / peak * fade * 0.7 * 32767));
         putLe(pcm, std::uint16_t(value), 2);
     }
@@ -130,12 +131,12 @@ QByteArray introChime()
     putLe(wav, 36 + std::uint32_t(pcm.size()), 4);
     wav += "WAVEfmt ";
     putLe(wav, 16, 4);
-    putLe(wav, 1, 2);         // PCM
-    putLe(wav, 1, 2);         // mono
+    putLe(wav, 1, 2); // PCM
+    putLe(wav, 1, 2); // mono
     putLe(wav, rate, 4);
-    putLe(wav, rate * 2, 4);  // bytes a second
-    putLe(wav, 2, 2);         // bytes a frame
-    putLe(wav, 16, 2);        // bits a sample
+    putLe(wav, rate * 2, 4); // bytes a second
+    putLe(wav, 2, 2); // bytes a frame
+    putLe(wav, 16, 2); // bits a sample
     wav += "data";
     putLe(wav, std::uint32_t(pcm.size()), 4);
     return wav + pcm;
@@ -159,9 +160,11 @@ bool expandWalkthrough(const QString& seed, QString& out, QString& error)
         }
         sections[current] << line;
     }
-    for (const char* name : {"heading", "intro", "floors", "rooms", "items", "foes", "directions", "steps", "tips"}) {
+    for (const char* name :
+         {"heading", "intro", "floors", "rooms", "items", "foes", "directions", "steps", "tips"}) {
         if (sections.value(QString::fromLatin1(name)).isEmpty()) {
-            error = QStringLiteral("seed: the section [%1] is missing or empty").arg(QString::fromLatin1(name));
+            error =
+                QStringLiteral("seed: the section [%1] is missing or empty").arg(QString::fromLatin1(name));
             return false;
         }
     }
@@ -189,12 +192,14 @@ bool expandWalkthrough(const QString& seed, QString& out, QString& error)
         int step = 0;
         const int parts = 15 + int(rng.below(4));
         for (int part = 1; part <= parts; ++part) {
-            out += u'\n' + underlined(QStringLiteral("Part %1.%2: the %3").arg(f + 1).arg(part).arg(pick(rooms)), u'-');
+            out +=
+                u'\n' +
+                underlined(QStringLiteral("Part %1.%2: the %3").arg(f + 1).arg(part).arg(pick(rooms)), u'-');
             const int steps = 14 + int(rng.below(8));
             QString previous;
             for (int s = 0; s < steps; ++s) {
                 QString next = pick(sections[QStringLiteral("steps")]);
-                while (next == previous)  // the same step twice in a row reads as a misprint
+                while (next == previous) // the same step twice in a row reads as a misprint
                     next = pick(sections[QStringLiteral("steps")]);
                 previous = next;
                 const QString lead = QStringLiteral("%1. ").arg(++step, 3);

@@ -65,8 +65,9 @@ bool makeCatalogue(const QString& csvPath, const QString& databasePath)
         return false;
     if (!samplegen::parseCatalogue(text, catalogue, error))
         return fail(csvPath + QStringLiteral(", ") + error);
-    if (!samplegen::writeTable(databasePath, catalogue.columns, catalogue.rows.size(),
-                               [&](std::size_t r) { return catalogue.rows[r]; }, error))
+    if (!samplegen::writeTable(
+            databasePath, catalogue.columns, catalogue.rows.size(),
+            [&](std::size_t r) { return catalogue.rows[r]; }, error))
         return fail(databasePath + QStringLiteral(": ") + error);
     return true;
 }
@@ -116,7 +117,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 5) {
-        std::fprintf(stderr, "usage: tarvolin-samplegen <catalogue.csv> <CD sources> <walkthrough seed> <output directory>\n");
+        std::fprintf(
+            stderr,
+            "usage: tarvolin-samplegen <catalogue.csv> <CD sources> <walkthrough seed> <output directory>\n");
         return 2;
     }
     const QDir out(args[4]);

@@ -51,7 +51,8 @@ bool writeTable(const QString& path, const QStringList& columns, std::size_t row
             !exec(db.handle, QStringLiteral("BEGIN"), error))
             return false;
         sqlite3_stmt* insert = nullptr;
-        const QByteArray sql = QStringLiteral("INSERT INTO tarvolin VALUES (%1)").arg(marks.join(u", ")).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("INSERT INTO tarvolin VALUES (%1)").arg(marks.join(u", ")).toUtf8();
         if (sqlite3_prepare_v2(db.handle, sql.constData(), -1, &insert, nullptr) != SQLITE_OK) {
             error = QString::fromUtf8(sqlite3_errmsg(db.handle));
             return false;

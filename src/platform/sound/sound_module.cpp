@@ -72,7 +72,8 @@ extern "C" Q_DECL_EXPORT QObject* tarvolin_sound_start(QIODevice* samples, int s
     const int frame = format.bytesPerFrame();
     // Should the idle state below never come (a server that stalls, another backend), the
     // stream still ends a while after the sound would have.
-    const qint64 lengthMs = format.durationForBytes(int(qMin<qint64>(samples->bytesAvailable(), INT_MAX))) / 1000;
+    const qint64 lengthMs =
+        format.durationForBytes(int(qMin<qint64>(samples->bytesAvailable(), INT_MAX))) / 1000;
     QTimer::singleShot(std::chrono::milliseconds(lengthMs + 3000), sink, [sink] { finish(sink); });
     // The sink goes idle once the server has played all it was given; at the end of the
     // samples that is the end of the sound.
