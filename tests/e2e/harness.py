@@ -48,8 +48,16 @@ def begin(limit, tools=()):
         if not os.path.exists(LAUNCHER):
             skip(LAUNCHER + " is not installed (at-spi2-core)")
         os.environ["TARVOLIN_E2E_INSIDE"] = "1"
-        os.execvp("timeout", ["timeout", "-k", "10", str(LIMIT), "dbus-run-session", "--",
-                              sys.executable, script, BUILD])
+        inside = ["timeout", "-k", "10", str(LIMIT), "dbus-run-session", "--", sys.executable, script, BUILD]
+        status = subprocess.call(inside)
+        # On a loaded shared machine a first window has been seen never to come (the program
+        # idle in its event loop, nothing mapped; the failure above prints its stacks). A run
+        # that fails is tried once more, from a fresh X server and bus, and says so; a second
+        # failure is the verdict.
+        if status not in (0, 77):
+            print("the run failed (status %d); trying it once more" % status, flush=True)
+            status = subprocess.call(inside)
+        sys.exit(status)
     try:
         import gi
         gi.require_version("Atspi", "2.0")
