@@ -102,9 +102,9 @@ void Form1::nameUnreadableCd()
 
 void Form1::readCatalogueEarly()
 {
-    // The file and record source that step 5 of Form_Load names, found as it finds them. Only
+    // The catalogue file and record source that Form_Load opens, found as it finds them. Only
     // where the configuration reads cleanly: when ReadConfig has a failure to report, the user
-    // reads it first, and the catalogue is opened after that, where it always was.
+    // reads it first, and Form_Load opens the catalogue itself after that message.
     const QString startDir = rtrim(files::currentDirectory().text()).toLower();
     const std::optional<QString> installDir = configuredInstallDir(startDir);
     if (installDir)

@@ -123,7 +123,7 @@ public:
     }
     void setScreen(Pointer p) override
     {
-        // One screen-wide pointer, as on the desktop we re-create: never a stack of them.
+        // The pointer is one setting for the whole screen, never a stack: the last one set holds.
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
         if (p == Pointer::Hourglass)
