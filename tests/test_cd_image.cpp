@@ -1019,6 +1019,18 @@ QString bigProgramImage(QTemporaryDir& dir)
     return iso;
 }
 
+// The children's main window: an empty catalogue, and drive D: the image.
+bool onImageAsD(MainWindow& w, const QString& image)
+{
+    w.disk.writeConfig();
+    w.disk.writeCatalogue({});
+    fs::DriveMap map = fs::driveMap();
+    if (!map.setImage(u'D', files::HostPath(image)))
+        return false;
+    fs::setDriveMap(map);
+    return true;
+}
+
 // The child of the full-disk tests: the main window on the image, the temporary directory
 // small or the files this process may write limited, then View Catalog and Troubleshoting.
 // What the boxes said and what the temporary directory then holds go to the parent.
@@ -1026,11 +1038,7 @@ void fullDiskChild(const QByteArray& given)
 {
     const QStringList args = QFile::decodeName(given).split('\n'); // image, stand-ins, temp, how
     MainWindow w;
-    w.disk.writeConfig();
-    w.disk.writeCatalogue({});
-    fs::DriveMap map = fs::driveMap();
-    ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
-    fs::setDriveMap(map);
+    ASSERT_TRUE(onImageAsD(w, args[0]));
     Form1& f = w.start();
     if (args[3] == "limit") {
         // Files of this process may hold 256 KB; a longer write fails as on a full disk.
@@ -1192,11 +1200,7 @@ void exitChild(const QByteArray& given)
 {
     const QStringList args = QFile::decodeName(given).split('\n'); // image, stand-ins
     MainWindow w;
-    w.disk.writeConfig();
-    w.disk.writeCatalogue({});
-    fs::DriveMap map = fs::driveMap();
-    ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
-    fs::setDriveMap(map);
+    ASSERT_TRUE(onImageAsD(w, args[0]));
     Form1& f = w.start();
     qputenv("PATH", QFile::encodeName(args[1] + "/bin"));
     platform::setPrograms(nullptr);
@@ -1435,11 +1439,7 @@ TEST(CopyForAStart, EndingTheProgramStopsItAndStartsNothing)
     if (const QByteArray child = qgetenv("TARVOLIN_TEST_CHILD_ENDING"); !child.isEmpty()) {
         const QStringList args = QFile::decodeName(child).split('\n'); // image, stand-ins
         MainWindow w;
-        w.disk.writeConfig();
-        w.disk.writeCatalogue({});
-        fs::DriveMap map = fs::driveMap();
-        ASSERT_TRUE(map.setImage(u'D', files::HostPath(args[0])));
-        fs::setDriveMap(map);
+        ASSERT_TRUE(onImageAsD(w, args[0]));
         Form1& f = w.start();
         qputenv("PATH", QFile::encodeName(args[1] + "/bin"));
         platform::setPrograms(nullptr);
