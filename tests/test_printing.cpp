@@ -1,4 +1,5 @@
 #include "main/print_layout.h"
+#include "platform/print_warm_up.h"
 #include "platform/printing.h"
 #include "support/main_harness.h"
 #include "ui/gauge.h"
@@ -17,7 +18,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPageLayout>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -347,6 +350,20 @@ TEST_F(Printing, ASecondPrintCommandWaitsForTheFirst)
     printCommand();
     EXPECT_EQ(w.doubles.print.requests.size(), 1u);
     EXPECT_EQ(printer.documents().size(), 1u);
+}
+
+TEST_F(Printing, EachOpeningOfTheMenuThatHoldsPrintTextPreparesTheDialog)
+{
+    start();
+    QMenu* file = f->ui.options;
+    ASSERT_TRUE(file->actions().contains(f->ui.print));
+    for (int open = 1; open <= 2; ++open) {
+        file->popup(QPoint(0, 0));
+        QTest::qWait(10);
+        file->hide();
+        EXPECT_EQ(w.doubles.print.prepared, open);
+    }
+    EXPECT_TRUE(w.doubles.print.requests.empty()) << "no dialog opens for it";
 }
 
 TEST_F(Printing, TheProgressWindowMakesSenseToAScreenReader)
@@ -1037,6 +1054,79 @@ TEST_F(PrintingThroughCups, AJobThePrintServerDoesNotTakeIsTold)
         EXPECT_EQ(f->progressWindow(), nullptr);
     }
     EXPECT_TRUE(server.jobDocuments().isEmpty());
+}
+
+// The first dialog's printer, made on the warm-up's thread.
+TEST_F(PrintingThroughCups, APrinterMadeAheadIsTheDefaultQueuesAndIsTakenOnce)
+{
+    platform::PrintWarmUp warmUp;
+    platform::printSoon();
+    warmUp.wait();
+    const std::unique_ptr<QPrinter> prepared = platform::takePreparedPrinter();
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(prepared->printerName(), queue);
+    EXPECT_EQ(prepared->outputFormat(), QPrinter::NativeFormat);
+    EXPECT_EQ(platform::takePreparedPrinter(), nullptr);
+}
+
+TEST_F(PrintingThroughCups, TheDialogPrintsThroughAPrinterMadeAhead)
+{
+    f->setText6("\r\nThe brass key opens the north door.");
+    platform::PrintWarmUp warmUp;
+    platform::printSoon();
+    warmUp.wait();
+    QString offered;
+    DialogAnswer answer([&](QDialog& dialog) {
+        offered = dialog.findChild<QComboBox*>("printers")->currentText();
+        clickPrint(dialog);
+    });
+    printCommand();
+    ASSERT_TRUE(answer.seen());
+    EXPECT_EQ(offered, queue);
+    EXPECT_TRUE(w.doubles.boxes.shown.empty());
+    EXPECT_EQ(server.completedJobs(queue, 1).size(), 1);
+    EXPECT_EQ(nonEmptyLines(pdfText(server.output(queue))),
+              QStringList{"The brass key opens the north door."});
+    EXPECT_EQ(platform::takePreparedPrinter(), nullptr) << "the dialog took it";
+}
+
+TEST_F(PrintingThroughCups, APrinterMadeForADefaultThatChangedSinceIsDropped)
+{
+    const QString hall = "Hall";
+    server.tool("lpadmin",
+                {"-p", hall, "-v", "file://" + server.output(hall), "-P", PrintServer::ppd(), "-E"});
+    platform::PrintWarmUp warmUp;
+    platform::printSoon();
+    warmUp.wait();
+    server.tool("lpadmin", {"-d", hall});
+    ASSERT_TRUE(server.tool("lpstat", {"-d"}).contains(hall));
+    f->setText6("\r\nThe hall door is locked.");
+    QString offered;
+    DialogAnswer answer([&](QDialog& dialog) {
+        offered = dialog.findChild<QComboBox*>("printers")->currentText();
+        clickPrint(dialog);
+    });
+    printCommand();
+    ASSERT_TRUE(answer.seen());
+    EXPECT_EQ(offered, hall);
+    EXPECT_EQ(server.completedJobs(hall, 1).size(), 1);
+    EXPECT_EQ(nonEmptyLines(pdfText(server.output(hall))), QStringList{"The hall door is locked."});
+}
+
+TEST_F(PrintingThroughCups, APrinterIsMadeOnlyOnceAPrintMayComeAndIsWaitedForAsTheDialogOpens)
+{
+    platform::printSoon();
+    EXPECT_EQ(platform::takePreparedPrinter(), nullptr) << "before the program's warm-ups may run";
+    platform::PrintWarmUp warmUp;
+    EXPECT_EQ(platform::takePreparedPrinter(), nullptr) << "before a print may come";
+    for (int dialog = 1; dialog <= 2; ++dialog) {
+        platform::printSoon();
+        platform::printSoon();
+        const std::unique_ptr<QPrinter> prepared = platform::takePreparedPrinter();
+        ASSERT_NE(prepared, nullptr) << "the dialog waits for the printer under way";
+        EXPECT_EQ(prepared->printerName(), queue);
+        EXPECT_EQ(platform::takePreparedPrinter(), nullptr);
+    }
 }
 
 TEST_F(PrintingThroughCups, TheDialogOffersOnlyWhatThePrintoutHonours)

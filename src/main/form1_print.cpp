@@ -10,6 +10,7 @@
 #include "ui/gauge.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QScopedValueRollback>
 
 namespace {
@@ -21,7 +22,12 @@ static_assert(PrintLayout::kLineWidth + kIndentWidth == platform::kPrintColumns)
 
 } // namespace
 
-void Form1::connectPrint() { connect(ui.print, &QAction::triggered, this, &Form1::print_Click); }
+void Form1::connectPrint()
+{
+    connect(ui.print, &QAction::triggered, this, &Form1::print_Click);
+    // Print Text is reached through this menu only: its opening is the first sign of a print.
+    connect(ui.options, &QMenu::aboutToShow, this, [] { platform::printDialogs().prepare(); });
+}
 
 Form2* Form1::loadForm2()
 {

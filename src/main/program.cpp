@@ -4,6 +4,7 @@
 #include "main/form1.h"
 #include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
+#include "platform/print_warm_up.h"
 #include "platform/stall_probe.h"
 #include "ui/application_setup.h"
 #include "ui/program_style.h"
@@ -36,6 +37,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
         form1.close();
         QCoreApplication::exit(0);
     });
+    platform::PrintWarmUp printing;
     form1.Form_Load();
     if (platform::EndingSignals::caught())
         return 0;

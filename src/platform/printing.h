@@ -50,6 +50,9 @@ public:
     virtual bool open(PrintDialogRequest& request) = 0;
     // The printer of the last confirmed dialog; null before any.
     virtual Printer* printer() = 0;
+    // A print may come soon (the menu that holds it has opened): what the first dialog would
+    // make the window wait for is made now, a little at a time.
+    virtual void prepare() {}
 };
 
 PrintDialogService& printDialogs();

@@ -5,6 +5,7 @@
 
 #include "platform/event_pump.h"
 #include "platform/message_box.h"
+#include "platform/print_warm_up.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -19,11 +20,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 
 #ifdef TARVOLIN_HAVE_CUPS
 #include <cups/cups.h>
@@ -304,11 +307,12 @@ QAbstractPrintDialog::PrintDialogOptions dialogOptions(unsigned flags)
 }
 
 #ifndef Q_OS_WIN
-// The icons of the output file box's completer: a folder and a file, made once. Qt's own
-// provider looks up an icon per kind of file in the icon theme, which costs hundreds of file
-// lookups each wherever the theme's cache is missing or out of date, all on the window's
-// thread while the list of a folder comes in. The model's own thread asks too, so the icons
-// are made before it is handed this provider.
+// The icons of the output file box's completer: a folder and a file, made once for every
+// dialog. Qt's own provider looks up an icon per kind of file in the icon theme, which costs
+// hundreds of file lookups each wherever the theme's cache is missing or out of date, all on
+// the window's thread while the list of a folder comes in; the style makes its two from Qt's
+// images each time it is asked. The model's own thread asks too, so the icons are made before
+// a model is handed this provider.
 class PlainFileIcons final : public QObject, public QAbstractFileIconProvider {
 public:
     explicit PlainFileIcons(QObject* owner)
@@ -324,6 +328,15 @@ private:
     const QIcon m_folder;
     const QIcon m_file;
 };
+
+// The application owns it: every dialog's model, and its thread, has ended before it does.
+PlainFileIcons& plainFileIcons()
+{
+    static QPointer<PlainFileIcons> icons;
+    if (!icons)
+        icons = new PlainFileIcons(qApp);
+    return *icons;
+}
 
 // Qt's own dialog offers more than a printout of one text can take; what it shows must either
 // happen or not be shown. Its parts are found by the names Qt gives them.
@@ -405,22 +418,49 @@ private:
     }
 
     // The completer's folder model is made with the dialog and lists the home folder from
-    // then on. Its provider goes with the model's owner, whose children go in the order they
-    // came, so the model (and its thread) has ended before the provider does.
+    // then on.
     void plainCompleterIcons()
     {
         const auto* file = m_dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
         const QCompleter* completer = file ? file->completer() : nullptr;
         auto* folders = completer ? qobject_cast<QFileSystemModel*>(completer->model()) : nullptr;
-        if (!folders || !folders->parent())
+        if (!folders)
             return;
-        folders->setIconProvider(new PlainFileIcons(folders->parent()));
+        folders->setIconProvider(&plainFileIcons());
     }
 
     QPrintDialog& m_dialog;
     unsigned m_flags;
 };
+
+// What the first dialog makes that is slow the first time, one piece per turn of the event
+// loop: the icons of its button boxes (the program's style keeps them), those of the root and
+// the home folder that its completer's model asks for as it is made (the icon theme keeps what
+// it found), and the completer's own.
+void prepareStep(int step)
+{
+    switch (step) {
+    case 0: (void)QApplication::style()->standardIcon(QStyle::SP_DialogOkButton); break;
+    case 1: (void)QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton); break;
+    case 2:
+    case 3: {
+        const QAbstractFileIconProvider folders;
+        (void)folders.icon(QFileInfo(step == 2 ? QDir::rootPath() : QDir::homePath())).availableSizes();
+        break;
+    }
+    case 4: (void)plainFileIcons(); break;
+    default: return;
+    }
+    QTimer::singleShot(0, qApp, [step] { prepareStep(step + 1); });
+}
 #endif
+
+std::unique_ptr<QPrinter> newPrinter()
+{
+    if (std::unique_ptr<QPrinter> prepared = takePreparedPrinter())
+        return prepared;
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
 
 } // namespace
 
@@ -429,7 +469,7 @@ QtPrintDialogs::~QtPrintDialogs() = default;
 
 bool QtPrintDialogs::open(PrintDialogRequest& request)
 {
-    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto device = newPrinter();
     device->setDocName(kAppTitle);
     device->setCopyCount(std::max(1, request.copies));
     QPrintDialog dialog(device.get(), QApplication::activeWindow());
@@ -448,9 +488,18 @@ bool QtPrintDialogs::open(PrintDialogRequest& request)
 
 Printer* QtPrintDialogs::printer() { return m_printer.get(); }
 
+void QtPrintDialogs::prepare()
+{
+    printSoon();
+#ifndef Q_OS_WIN
+    if (!std::exchange(m_prepared, true))
+        prepareStep(0);
+#endif
+}
+
 std::unique_ptr<Printer> pdfFilePrinter(const QString& path, const QPageLayout& layout)
 {
-    auto device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto device = newPrinter();
     device->setDocName(kAppTitle);
     device->setOutputFormat(QPrinter::PdfFormat);
     device->setOutputFileName(path);

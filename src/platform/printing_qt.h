@@ -12,9 +12,11 @@ public:
     ~QtPrintDialogs() override;
     bool open(PrintDialogRequest& request) override;
     Printer* printer() override;
+    void prepare() override;
 
 private:
     std::unique_ptr<Printer> m_printer;
+    bool m_prepared = false;
 };
 
 } // namespace platform

@@ -171,6 +171,8 @@ public:
         return confirm;
     }
     platform::Printer* printer() override { return &recorder; }
+    int prepared = 0;
+    void prepare() override { ++prepared; }
 };
 
 // Puts every double in place for its lifetime and restores the real services after.
