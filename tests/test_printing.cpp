@@ -1056,8 +1056,10 @@ TEST_F(PrintingThroughCups, AJobThePrintServerDoesNotTakeIsTold)
     EXPECT_TRUE(server.jobDocuments().isEmpty());
 }
 
-// The first dialog's printer, made on the warm-up's thread.
-TEST_F(PrintingThroughCups, APrinterMadeAheadIsTheDefaultQueuesAndIsTakenOnce)
+// The dialog's printer, made on a warm-up's thread.
+struct PrintersMadeAhead : PrintingThroughCups {};
+
+TEST_F(PrintersMadeAhead, AreTheDefaultQueuesAndTakenOnce)
 {
     platform::PrintWarmUp warmUp;
     platform::printSoon();
@@ -1069,7 +1071,7 @@ TEST_F(PrintingThroughCups, APrinterMadeAheadIsTheDefaultQueuesAndIsTakenOnce)
     EXPECT_EQ(platform::takePreparedPrinter(), nullptr);
 }
 
-TEST_F(PrintingThroughCups, TheDialogPrintsThroughAPrinterMadeAhead)
+TEST_F(PrintersMadeAhead, TheDialogPrintsThroughOne)
 {
     f->setText6("\r\nThe brass key opens the north door.");
     platform::PrintWarmUp warmUp;
@@ -1090,7 +1092,7 @@ TEST_F(PrintingThroughCups, TheDialogPrintsThroughAPrinterMadeAhead)
     EXPECT_EQ(platform::takePreparedPrinter(), nullptr) << "the dialog took it";
 }
 
-TEST_F(PrintingThroughCups, APrinterMadeForADefaultThatChangedSinceIsDropped)
+TEST_F(PrintersMadeAhead, OneMadeForADefaultThatChangedSinceIsDropped)
 {
     const QString hall = "Hall";
     server.tool("lpadmin",
@@ -1113,7 +1115,7 @@ TEST_F(PrintingThroughCups, APrinterMadeForADefaultThatChangedSinceIsDropped)
     EXPECT_EQ(nonEmptyLines(pdfText(server.output(hall))), QStringList{"The hall door is locked."});
 }
 
-TEST_F(PrintingThroughCups, APrinterIsMadeOnlyOnceAPrintMayComeAndIsWaitedForAsTheDialogOpens)
+TEST_F(PrintersMadeAhead, AreMadeOnlyOnceAPrintMayComeAndWaitedForAsTheDialogOpens)
 {
     platform::printSoon();
     EXPECT_EQ(platform::takePreparedPrinter(), nullptr) << "before the program's warm-ups may run";

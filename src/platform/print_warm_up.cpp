@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #endif
 
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -20,13 +20,13 @@
 namespace platform {
 namespace {
 
-// What passes between a warm-up's thread and the window's.
+// What passes between a warm-up's thread and the window's. The window's thread alone starts,
+// joins and asks; it waits for a warm-up by joining its thread.
 struct Handover {
     std::mutex mutex;
-    std::condition_variable changed;
     bool open = false; // a PrintWarmUp exists: warm-ups may begin
-    bool making = false;
     std::thread thread; // the last warm-up's
+    std::atomic<bool> ended{false}; // its thread has done its work
     std::unique_ptr<QPrinter> printer;
     bool supportLoaded = false; // Qt's print support was set up on a warm-up's thread
     bool supportLoadedEver = false;
@@ -115,10 +115,9 @@ void warmUp()
     Handover& h = handover();
     {
         const std::lock_guard lock(h.mutex);
-        h.making = false;
         h.printer = std::move(printer);
     }
-    h.changed.notify_all();
+    h.ended.store(true, std::memory_order_release);
 }
 
 // Waits for the warm-up under way; returns what is made, and whether a warm-up set up Qt's
@@ -126,8 +125,9 @@ void warmUp()
 std::pair<std::unique_ptr<QPrinter>, bool> settle()
 {
     Handover& h = handover();
-    std::unique_lock lock(h.mutex);
-    h.changed.wait(lock, [&h] { return !h.making; });
+    if (h.thread.joinable())
+        h.thread.join();
+    const std::lock_guard lock(h.mutex);
     return {std::move(h.printer), std::exchange(h.supportLoaded, false)};
 }
 
@@ -147,27 +147,27 @@ PrintWarmUp::~PrintWarmUp()
         h.open = false;
     }
     settle();
-    if (h.thread.joinable())
-        h.thread.join();
 }
 
 void PrintWarmUp::wait()
 {
     Handover& h = handover();
-    std::unique_lock lock(h.mutex);
-    h.changed.wait(lock, [&h] { return !h.making; });
+    if (h.thread.joinable())
+        h.thread.join();
 }
 
 void printSoon()
 {
     Handover& h = handover();
-    const std::lock_guard lock(h.mutex);
-    if (!h.open || h.making || h.printer)
-        return;
-    // The last warm-up has ended; its thread is joined before the next one starts.
-    if (h.thread.joinable())
+    if (h.thread.joinable()) {
+        if (!h.ended.load(std::memory_order_acquire))
+            return; // under way
         h.thread.join();
-    h.making = true;
+    }
+    const std::lock_guard lock(h.mutex);
+    if (!h.open || h.printer)
+        return;
+    h.ended.store(false, std::memory_order_relaxed);
     h.thread = std::thread(warmUp);
 }
 
