@@ -4,6 +4,7 @@
 #include "main/form1.h"
 #include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
+#include "platform/session_bus_warm_up.h"
 #include "platform/stall_probe.h"
 #include "ui/application_setup.h"
 #include "ui/program_style.h"
@@ -29,7 +30,11 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     fonts.wait();
     setUpApplication();
+    // The screen-reader bridge's session bus, which the window's first controls wait for.
+    platform::SessionBusWarmUp bus;
     Form1 form1;
+    // Those controls asked for it through the bridge, and have it by now.
+    bus.wait();
     // As Exit does: the main window closes and takes every other window with it. Leaving the
     // loops as well ends a run whose windows cannot close now (a modal step under way).
     endingSignals.onSignal([&form1] {
