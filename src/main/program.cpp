@@ -6,6 +6,7 @@
 #include "platform/font_warm_up.h"
 #include "platform/session_bus_warm_up.h"
 #include "platform/stall_probe.h"
+#include "platform/x11_window.h"
 #include "ui/application_setup.h"
 #include "ui/program_style.h"
 
@@ -45,6 +46,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     if (platform::EndingSignals::caught())
         return 0;
     form1.show();
+    platform::mapWhenLost(form1);
     if (shown)
         shown(form1);
     platform::startStallProbe();
