@@ -291,6 +291,11 @@ TEST_P(FindAllTest, AResultOutsideTheListShowsAllGamesThenTheDocumentWithItsMatc
     search(window, QStringLiteral("\"blue key\""));
     const int row = rowOf(window, "Starhopper", "Walkthrough");
     ASSERT_GE(row, 0);
+    // Down from the query reaches the results, on their first row.
+    window->textBox->setFocus();
+    QTest::keyClick(window->textBox, Qt::Key_Down);
+    EXPECT_EQ(window->focusWidget(), window->results);
+    EXPECT_EQ(window->results->currentRow(), 0);
     window->results->setCurrentRow(row);
     QTest::keyClick(window->results, Qt::Key_Return);
 

@@ -5,7 +5,9 @@
 #include "platform/ending_signals.h"
 #include "platform/font_warm_up.h"
 #include "platform/print_warm_up.h"
+#include "platform/session_bus_warm_up.h"
 #include "platform/stall_probe.h"
+#include "platform/x11_window.h"
 #include "ui/application_setup.h"
 #include "ui/program_style.h"
 
@@ -30,7 +32,11 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
     fonts.wait();
     setUpApplication();
+    // The screen-reader bridge's session bus, which the window's first controls wait for.
+    platform::SessionBusWarmUp bus;
     Form1 form1;
+    // Those controls asked for it through the bridge, and have it by now.
+    bus.wait();
     // As Exit does: the main window closes and takes every other window with it. Leaving the
     // loops as well ends a run whose windows cannot close now (a modal step under way).
     endingSignals.onSignal([&form1] {
@@ -42,6 +48,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     if (platform::EndingSignals::caught())
         return 0;
     form1.show();
+    platform::mapWhenLost(form1);
     if (shown)
         shown(form1);
     platform::startStallProbe();

@@ -43,6 +43,7 @@ FindAllWindow::FindAllWindow(QWidget* parent) : QDialog(parent, window_setup::di
     results->setUniformItemSizes(true);
     results->setSelectionMode(QAbstractItemView::SingleSelection);
     results->installEventFilter(this);
+    textBox->installEventFilter(this);
     countLine = new QLabel(this);
     countLine->setObjectName(QStringLiteral("FoundCount"));
     countLine->setAccessibleDescription(QStringLiteral("Matches found"));
@@ -73,6 +74,16 @@ FindAllWindow::FindAllWindow(QWidget* parent) : QDialog(parent, window_setup::di
 
 bool FindAllWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    // Down from the query goes on into the results, as Tab does.
+    if (watched == textBox && e->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && results->count() > 0) {
+            results->setFocus(Qt::TabFocusReason);
+            if (results->currentRow() < 0)
+                results->setCurrentRow(0);
+            return true;
+        }
+    }
     // Enter on a row opens it; it must not also press the default button.
     if (watched == results && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();

@@ -1,6 +1,6 @@
 #include "ui/form5_window.h"
 
-#include "platform/window_title.h"
+#include "platform/x11_window.h"
 #include "ui/twips.h"
 #include "ui/window_setup.h"
 

@@ -60,6 +60,25 @@ def stacks_of(launcher_pid):
         return "no stacks (%s)" % e
 
 
+def x_state():
+    """Every window of the program, mapped or not, as the X server and the window manager hold
+    it: what a first window that never shows left behind."""
+    def out(*argv):
+        try:
+            return subprocess.run(argv, capture_output=True, text=True, timeout=10).stdout
+        except (OSError, subprocess.TimeoutExpired) as e:
+            return "(%s: %s)\n" % (argv[0], e)
+    said = [out("xprop", "-root", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW")]
+    for wid in out("xdotool", "search", "--class", "tarvolin").split():
+        info = out("xwininfo", "-id", wid) + out("xwininfo", "-id", wid, "-children")
+        said.append("window %s: %s\n" % (wid, " / ".join(
+            line.strip() for line in info.splitlines()
+            if any(k in line for k in ("Map State", "Parent window", "Width", "Height", "Override")))))
+        said.append(out("xprop", "-id", wid, "WM_STATE", "WM_HINTS", "_NET_WM_STATE", "_NET_WM_DESKTOP",
+                        "_NET_WM_WINDOW_TYPE", "_NET_WM_USER_TIME", "_NET_FRAME_EXTENTS"))
+    return "".join(said)
+
+
 def x_title(wid):
     said = subprocess.run(["xprop", "-id", wid, "_NET_WM_NAME", "WM_NAME"], capture_output=True,
                           text=True, timeout=10).stdout
@@ -76,7 +95,7 @@ def at_scale(scale, env):
     # A loaded machine can keep the first window back for a while (a bus call that waits out its
     # timeout): the wait is long, the time it took is said, and a failure shows where it stood.
     main_window = wait_for("the main window, %d x %d pixels" % size, lambda: window_of_size(*size), 60,
-                           lambda: "windows: %s\n%s" % (program_windows(), stacks_of(program.pid)))
+                           lambda: "windows: %s\n%s\n%s" % (program_windows(), x_state(), stacks_of(program.pid)))
     if time.time() - began > 5:
         log("the main window took %.1f s to appear" % (time.time() - began))
     time.sleep(0.5)  # the window manager has placed it; let the first frames land
