@@ -5,15 +5,14 @@
 set -uo pipefail
 build=${1:?usage: atspi_bus.sh BUILD_DIR}
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in xvfb-run dbus-run-session gdbus "$launcher"; do
+for tool in Xvfb dbus-run-session gdbus "$launcher"; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
 if [ -z "${ATSPI_INSIDE:-}" ]; then
-  # A real display: the offscreen platform that the other tests use has no AT-SPI bridge.
-  unset QT_QPA_PLATFORM
-  ATSPI_INSIDE=1 exec timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' \
-    dbus-run-session -- "$0" "$build"
+  # A real display: the offscreen platform that the other tests use has no AT-SPI bridge. The
+  # server picks a free display itself, so runs beside other X servers do not meet.
+  ATSPI_INSIDE=1 exec timeout 90 "$(dirname "$0")/on_x_server.sh" dbus-run-session -- "$0" "$build"
 fi
 
 "$launcher" --launch-immediately >/dev/null 2>&1 &
