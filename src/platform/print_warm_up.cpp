@@ -120,13 +120,18 @@ void warmUp()
     h.ended.store(true, std::memory_order_release);
 }
 
+void join(Handover& h)
+{
+    if (h.thread.joinable())
+        h.thread.join();
+}
+
 // Waits for the warm-up under way; returns what is made, and whether a warm-up set up Qt's
 // print support since the last call.
 std::pair<std::unique_ptr<QPrinter>, bool> settle()
 {
     Handover& h = handover();
-    if (h.thread.joinable())
-        h.thread.join();
+    join(h);
     const std::lock_guard lock(h.mutex);
     return {std::move(h.printer), std::exchange(h.supportLoaded, false)};
 }
@@ -149,21 +154,14 @@ PrintWarmUp::~PrintWarmUp()
     settle();
 }
 
-void PrintWarmUp::wait()
-{
-    Handover& h = handover();
-    if (h.thread.joinable())
-        h.thread.join();
-}
+void PrintWarmUp::wait() { join(handover()); }
 
 void printSoon()
 {
     Handover& h = handover();
-    if (h.thread.joinable()) {
-        if (!h.ended.load(std::memory_order_acquire))
-            return; // under way
-        h.thread.join();
-    }
+    if (h.thread.joinable() && !h.ended.load(std::memory_order_acquire))
+        return; // under way
+    join(h);
     const std::lock_guard lock(h.mutex);
     if (!h.open || h.printer)
         return;
