@@ -1057,7 +1057,18 @@ TEST_F(PrintingThroughCups, AJobThePrintServerDoesNotTakeIsTold)
 }
 
 // The dialog's printer, made on a warm-up's thread.
-struct PrintersMadeAhead : PrintingThroughCups {};
+struct PrintersMadeAhead : PrintingThroughCups {
+    // Prints Text6 on the printer the dialog offers, and says which it was.
+    void printAsOffered(QString& offered)
+    {
+        DialogAnswer answer([&](QDialog& dialog) {
+            offered = dialog.findChild<QComboBox*>("printers")->currentText();
+            clickPrint(dialog);
+        });
+        printCommand();
+        ASSERT_TRUE(answer.seen());
+    }
+};
 
 TEST_F(PrintersMadeAhead, AreTheDefaultQueuesAndTakenOnce)
 {
@@ -1078,12 +1089,7 @@ TEST_F(PrintersMadeAhead, TheDialogPrintsThroughOne)
     platform::printSoon();
     warmUp.wait();
     QString offered;
-    DialogAnswer answer([&](QDialog& dialog) {
-        offered = dialog.findChild<QComboBox*>("printers")->currentText();
-        clickPrint(dialog);
-    });
-    printCommand();
-    ASSERT_TRUE(answer.seen());
+    ASSERT_NO_FATAL_FAILURE(printAsOffered(offered));
     EXPECT_EQ(offered, queue);
     EXPECT_TRUE(w.doubles.boxes.shown.empty());
     EXPECT_EQ(server.completedJobs(queue, 1).size(), 1);
@@ -1104,12 +1110,7 @@ TEST_F(PrintersMadeAhead, OneMadeForADefaultThatChangedSinceIsDropped)
     ASSERT_TRUE(server.tool("lpstat", {"-d"}).contains(hall));
     f->setText6("\r\nThe hall door is locked.");
     QString offered;
-    DialogAnswer answer([&](QDialog& dialog) {
-        offered = dialog.findChild<QComboBox*>("printers")->currentText();
-        clickPrint(dialog);
-    });
-    printCommand();
-    ASSERT_TRUE(answer.seen());
+    ASSERT_NO_FATAL_FAILURE(printAsOffered(offered));
     EXPECT_EQ(offered, hall);
     EXPECT_EQ(server.completedJobs(hall, 1).size(), 1);
     EXPECT_EQ(nonEmptyLines(pdfText(server.output(hall))), QStringList{"The hall door is locked."});
