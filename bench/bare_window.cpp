@@ -2,10 +2,12 @@
 // the same size. With "text": one label on it, so the peer pays the font set-up any window with
 // text pays; these end at their first frame as the program's probe does. With "exit": it asks
 // the program's Exit question in a Qt message box and ends on Yes. With "stay": it stays up
-// until it is ended from outside, or for the seconds given, under the program's stall probe
-// (the floor that the machine gives a timer on an idle window).
+// until it is ended from outside, or for the seconds given; built as idle_window, under the
+// program's stall probe (the floor that the machine gives a timer on an idle window).
 #include "first_frame.h"
+#ifdef TARVOLIN_IDLE_PEER
 #include "platform/stall_probe.h"
+#endif
 
 #include <QApplication>
 #include <QLabel>
@@ -34,7 +36,9 @@ int main(int argc, char** argv)
     } else if (std::strcmp(mode, "stay") == 0) {
         if (argc > 2)
             QTimer::singleShot(std::atoi(argv[2]) * 1000, &app, &QCoreApplication::quit);
+#ifdef TARVOLIN_IDLE_PEER
         platform::startStallProbe();
+#endif
     } else {
         bench::endAtFirstFrame(w);
     }

@@ -285,7 +285,7 @@ def typical_request_stalls():
 
 def idle_peer_stall(env, seconds, scratch):
     report_file = os.path.join(scratch, "peer-stalls.txt")
-    p = start([os.path.join(BUILD, "bin", "bare_window"), "stay", str(int(seconds + 0.5))],
+    p = start([os.path.join(BUILD, "bin", "idle_window"), "stay", str(int(seconds + 0.5))],
               env=dict(env, TARVOLIN_STALL_PROBE=report_file),
               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if p.wait(seconds + 30) != 0:

@@ -4,6 +4,7 @@
 #include "ui/common_dialog.h"
 #include "ui/fx_label.h"
 #include "ui/gauge.h"
+#include "ui/picture_widget.h"
 #include "ui/shape.h"
 #include "ui/ss_command.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -61,6 +63,33 @@ struct CommandWindow {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
+
+TEST_F(CustomControls, PictureWidgetDrawsItsArtAroundItsControlsAndWhiteBeyondIt)
+{
+    const QImage art = artPicture("background").toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(art.isNull());
+    PictureWidget w;
+    w.resize(art.width() + 40, art.height() + 30);
+    w.setArt("background");
+    // A control that paints all of its own area leaves the picture with a hole to draw around.
+    auto* box = new QTextEdit(&w);
+    box->setGeometry(100, 100, 200, 100);
+    QPalette yellow = box->palette();
+    yellow.setColor(QPalette::Base, Qt::yellow);
+    box->setPalette(yellow);
+    const QImage shot = picture(w);
+    for (const QPoint p : {QPoint(5, 5), QPoint(art.width() - 1, art.height() - 1), QPoint(350, 150),
+                           QPoint(150, 90), QPoint(150, 210)})
+        EXPECT_EQ(shot.pixel(p), art.pixel(p)) << p.x() << "," << p.y();
+    EXPECT_EQ(shot.pixelColor(150, 150), QColor(Qt::yellow)) << "the control's own area";
+    for (const QPoint p :
+         {QPoint(art.width() + 10, 5), QPoint(5, art.height() + 10), QPoint(w.width() - 1, w.height() - 1)})
+        EXPECT_EQ(shot.pixelColor(p), QColor(Qt::white)) << p.x() << "," << p.y();
+
+    PictureWidget bare;
+    bare.resize(50, 40);
+    EXPECT_EQ(countColour(picture(bare), Qt::white), 50 * 40) << "no picture: all white";
+}
 
 TEST_F(CustomControls, SSCommandSettings)
 {

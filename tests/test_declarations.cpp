@@ -487,8 +487,9 @@ TEST_F(Declarations, MainWindowControlsLieInTheClientAreaOverTheBackground)
     EXPECT_TRUE(form1.menuBar()->isVisible());
     EXPECT_FALSE(form1.menuBar()->isNativeMenuBar());
 
-    // White behind the picture, which fills the client area when the art is there.
-    EXPECT_TRUE(client->autoFillBackground());
+    // White behind the picture, which fills the client area when the art is there; the client
+    // paints it all itself (how is in CustomControls.PictureWidget...).
+    EXPECT_TRUE(client->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(client->palette().color(QPalette::Window), white);
     const QPixmap art = artPicture("background");
     EXPECT_EQ(form1.ui.centralwidget->picture().isNull(), art.isNull());

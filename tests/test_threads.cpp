@@ -6,7 +6,9 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 TEST(Threads, FontsAreUsedWhileTheFontConfigurationLoadsBesideThem)
@@ -20,4 +22,31 @@ TEST(Threads, FontsAreUsedWhileTheFontConfigurationLoadsBesideThem)
         warmUp.wait();
         EXPECT_FALSE(families.isEmpty());
     }
+}
+
+TEST(Threads, TheDesktopSansSerifFaceIsNamedAsQtWouldFindIt)
+{
+    testing_support::app();
+    const QFont before = QGuiApplication::font();
+    QFont asked = before;
+    asked.setFamily(QStringLiteral("Sans Serif"));
+    QGuiApplication::setFont(asked);
+    const QString found = QFontInfo(asked).family();
+    {
+        platform::FontWarmUp warmUp;
+        warmUp.nameTheDesktopFace();
+    }
+    EXPECT_EQ(QGuiApplication::font().family(), found);
+    EXPECT_EQ(QGuiApplication::font().pointSizeF(), asked.pointSizeF());
+
+    // Any other face is left as it is asked for.
+    QFont other = before;
+    other.setFamily(QStringLiteral("Liberation Serif"));
+    QGuiApplication::setFont(other);
+    {
+        platform::FontWarmUp warmUp;
+        warmUp.nameTheDesktopFace();
+    }
+    EXPECT_EQ(QGuiApplication::font().family(), "Liberation Serif");
+    QGuiApplication::setFont(before);
 }

@@ -30,7 +30,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget&)>& shown
     Form1::readCatalogueEarly();
     installProgramStyle();
     QApplication::setApplicationName(QStringLiteral("tarvolin"));
-    fonts.wait();
+    fonts.nameTheDesktopFace();
     setUpApplication();
     // The screen-reader bridge's session bus, which the window's first controls wait for.
     platform::SessionBusWarmUp bus;

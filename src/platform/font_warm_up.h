@@ -13,6 +13,11 @@ public:
     FontWarmUp& operator=(const FontWarmUp&) = delete;
     // Waits until the configuration is loaded; at once when it is, or where nothing loads.
     void wait();
+    // Once the application object exists, after wait(): Qt names the desktop's sans-serif face
+    // "Sans Serif", a name no installed face has, and each font asking for it is found by a sort
+    // of every installed font. Where the application's font asks for it, it now names the face
+    // itself: the one fontconfig puts first for that name, found on the thread beside the rest.
+    void nameTheDesktopFace();
 
 private:
     struct Impl;

@@ -5,7 +5,11 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <qpa/qplatformfontdatabase.h>
+
+#include <algorithm>
 
 QStringList faceSubstitutes(const QString& declaredFace)
 {
@@ -22,10 +26,25 @@ QStringList faceSubstitutes(const QString& declaredFace)
 
 void setUpApplication()
 {
+    const QStringList families = QFontDatabase::families();
+    const auto isInstalled = [&families](const QString& family) {
+        return families.contains(family, Qt::CaseInsensitive);
+    };
     for (const QString& face : {QStringLiteral("MS Sans Serif"), QStringLiteral("MS Serif")}) {
-        // Where the face itself is installed (on Windows) it is used as it is.
         QFont::removeSubstitutions(face);
-        QFont::insertSubstitutions(face, faceSubstitutes(face));
+        // Where the face itself is installed (on Windows) it is used as it is.
+        if (isInstalled(face))
+            continue;
+        // The declared name becomes another name of the installed face, so that it is found at
+        // once: a substitution is tried only after the name has failed to match, and each
+        // failure and each face with substitutes costs the desktop's fallback list (a sort
+        // of every installed font) before the first frame.
+        const QStringList substitutes = faceSubstitutes(face);
+        const auto present = std::find_if(substitutes.cbegin(), substitutes.cend(), isInstalled);
+        if (present != substitutes.cend())
+            QPlatformFontDatabase::registerAliasToFontFamily(*present, face);
+        else
+            QFont::insertSubstitutions(face, substitutes);
     }
     // Text is drawn as the program first drew it: glyphs fully hinted on whole-pixel advances,
     // with no kerning or ligatures where the script needs no shaping. The labels were sized to

@@ -7,7 +7,8 @@
 
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent)
 {
-    setAutoFillBackground(true);
+    // Every pixel is painted here: white where the picture does not reach.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -25,15 +26,24 @@ const QPixmap& PictureWidget::picture()
     return m_art ? m_art->at(devicePixelRatioF()) : none;
 }
 
-void PictureWidget::paintEvent(QPaintEvent*)
+void PictureWidget::paintEvent(QPaintEvent* e)
 {
     const QPixmap& shown = picture();
-    if (shown.isNull())
-        return;
     QPainter p(this);
+    const QRect covered =
+        shown.isNull() ? QRect() : QRect(QPoint(0, 0), shown.deviceIndependentSize().toSize());
     // Only a ratio between the drawn ones (1.5) scales the picture.
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(0, 0, shown);
+    // Rectangle by rectangle: the controls on the picture leave a region with holes, and a
+    // picture or fill clipped to such a region goes pixel run by pixel run, on threads started
+    // for it, where one clipped to a rectangle is a plain copy.
+    for (const QRect& r : e->region()) {
+        p.setClipRect(r);
+        if (!covered.contains(r))
+            p.fillRect(r, palette().color(QPalette::Window));
+        if (covered.intersects(r))
+            p.drawPixmap(0, 0, shown);
+    }
 }
 
 void PictureWidget::mousePressEvent(QMouseEvent* e)
