@@ -1,5 +1,5 @@
 # What `cmake --install` (and the Debian package) puts under the prefix: the program, its Jet
-# helper and sound module, the menu entry's launcher, the icon, the menu entry with its AppStream
+# helper, sound and print modules, the menu entry's launcher, the icon, the menu entry with its AppStream
 # description, the manual page, the copyright and changelog, and the sample catalogue and CD that the menu entry starts on
 # until `tarvolin --setup` has set up a CD of the user's own.
 include(GNUInstallDirs)

@@ -1,6 +1,6 @@
 # The Debian package: everything `cmake --install` puts under /usr, its dependencies worked out
-# by dpkg-shlibdeps from the libraries the program, the Jet helper and the sound module link,
-# and the parts it works better with recommended. `./build.sh deb` makes it; so does
+# by dpkg-shlibdeps from the libraries the program, the Jet helper and the sound and print modules
+# link, and the parts it works better with recommended. `./build.sh deb` makes it; so does
 # `cpack --config <build>/CPackConfig.cmake`.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvolin)

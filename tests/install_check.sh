@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install check: $*" >&2; exit 1; }
 id=org.tarvolin.cd96
 [ -f "$prefix/libexec/tarvolin/libtarvolin_sound.so" ] || fail "the sound module is missing"
+[ -f "$prefix/libexec/tarvolin/libtarvolin_print.so" ] || fail "the print module is missing"
 for f in bin/tarvolin libexec/tarvolin/tarvolin-jet libexec/tarvolin/tarvolin-launch; do
   [ -x "$prefix/$f" ] || fail "$f is missing or not executable"
 done

@@ -1,6 +1,8 @@
 #include "main/print_layout.h"
+#include "platform/media_qt.h"
 #include "platform/print_warm_up.h"
 #include "platform/printing.h"
+#include "platform/printing_qt.h"
 #include "support/main_harness.h"
 #include "ui/gauge.h"
 
@@ -364,6 +366,43 @@ TEST_F(Printing, EachOpeningOfTheMenuThatHoldsPrintTextPreparesTheDialog)
         EXPECT_EQ(w.doubles.print.prepared, open);
     }
     EXPECT_TRUE(w.doubles.print.requests.empty()) << "no dialog opens for it";
+}
+
+// Qt's print support comes in a module of its own: where it is missing or broken, nothing is
+// taken for it, nothing crashes, and the print command says why nothing printed.
+TEST_F(Printing, WithoutItsPrintModuleNothingPrintsAndTheMessageSaysWhy)
+{
+    start();
+    QTemporaryDir dir;
+    const QString notALibrary = dir.filePath("libtarvolin_print.so");
+    {
+        QFile file(notALibrary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\x7f"
+                   "ELF left half-written");
+    }
+    const struct {
+        const char* what;
+        QString path;
+    } cases[] = {
+        {"not found", QString()},
+        {"gone", dir.filePath("gone.so")},
+        {"no library", notALibrary},
+        {"a folder", dir.path()},
+        {"another module", platform::soundModulePath()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::loadPrintModule(c.path), nullptr) << c.what;
+
+    platform::QtPrintDialogs missing([]() -> const platform::print::Entries* { return nullptr; });
+    platform::setPrintDialogs(&missing);
+    printCommand();
+    ASSERT_EQ(w.doubles.boxes.shown.size(), 1u);
+    EXPECT_EQ(
+        w.doubles.boxes.shown[0].prompt,
+        "The text could not be printed: the print module \"libtarvolin_print.so\" could not be loaded.");
+    EXPECT_EQ(f->progressWindow(), nullptr);
+    platform::setPrintDialogs(&w.doubles.print);
 }
 
 TEST_F(Printing, TheProgressWindowMakesSenseToAScreenReader)

@@ -1,9 +1,10 @@
 #pragma once
-// The print dialog's printer, made ahead on a thread of its own. Making a printer loads Qt's
-// CUPS print support (the first time) and asks the print server for its printers and the
-// default one's PPD: round trips that the window would otherwise stand still for as Print is
-// chosen. The menu that holds Print opens a good while before its item can be clicked; its
-// opening starts the thread (printSoon), and the dialog takes over what it made.
+// The print dialog's printer, made ahead on a thread of its own. Making a printer loads the
+// print module and Qt's CUPS print support with it (the first time) and asks the print server
+// for its printers and the default one's PPD: round trips that the window would otherwise
+// stand still for as Print is chosen. The menu that holds Print opens a good while before its
+// item can be clicked; its opening starts the thread (printSoon), and the dialog takes over
+// what it made.
 #include <memory>
 
 class QPrinter;

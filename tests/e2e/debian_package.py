@@ -50,7 +50,8 @@ def main():
     def field(name):
         return subprocess.run(["dpkg-deb", "-f", deb, name], capture_output=True, text=True).stdout.strip()
     depends = field("Depends")
-    for lib in ("libc6", "libqt6widgets6", "libqt6multimedia6", "libsqlite3-0", "libiso9660-11", "libmdb3"):
+    for lib in ("libc6", "libqt6widgets6", "libqt6multimedia6", "libqt6printsupport6", "libcups2",
+                "libsqlite3-0", "libiso9660-11", "libmdb3"):
         check(re.search(r"(^|, )%s( \(|,|$)" % re.escape(lib), depends) is not None,
               "it depends on %s, found by dpkg-shlibdeps" % lib)
     recommends = [alt.strip() for alt in field("Recommends").split(",")]
