@@ -25,7 +25,6 @@
 
 #ifdef TARVOLIN_HAVE_CUPS
 #include <cups/cups.h>
-#include <sys/socket.h>
 #endif
 
 #include <algorithm>
@@ -117,11 +116,9 @@ QString printServerRefusal(const QString& printer)
     if (cupsLastError() <= IPP_STATUS_OK_CONFLICTING)
         return {};
     // Where the server cannot be reached, its answer names a system error, not the server.
-    const char* server = cupsServer();
-    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (!http)
-        return QStringLiteral("the print server \"%1\" could not be reached").arg(QString::fromUtf8(server));
-    httpClose(http);
+    if (!printServerAnswers(5000))
+        return QStringLiteral("the print server \"%1\" could not be reached")
+            .arg(QString::fromUtf8(cupsServer()));
     QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
     while (reason.endsWith(u'.'))
         reason.chop(1);

@@ -81,12 +81,7 @@ std::unique_ptr<QPrinter> makePrinter()
 #ifdef TARVOLIN_HAVE_CUPS
     // A print server that does not answer at once is left to the dialog: the thread must end
     // promptly with the program.
-    http_t* http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 1000, nullptr);
-    if (!http)
-        return nullptr;
-    httpClose(http);
-    if (!QPlatformPrinterSupportPlugin::get())
+    if (!printServerAnswers(1000) || !QPlatformPrinterSupportPlugin::get())
         return nullptr;
     {
         const std::lock_guard lock(kept().mutex);
@@ -104,6 +99,18 @@ std::unique_ptr<QPrinter> makePrinter()
 }
 
 } // namespace
+
+#ifdef TARVOLIN_HAVE_CUPS
+bool printServerAnswers(int timeoutMs)
+{
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+#endif
 
 void makePrinterAhead()
 {

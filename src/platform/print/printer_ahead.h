@@ -13,4 +13,9 @@ bool holdsPreparedPrinter();
 std::unique_ptr<QPrinter> takePreparedPrinter();
 void dropPreparedPrinter();
 
+#ifdef TARVOLIN_HAVE_CUPS
+// Whether the print server takes a connection within the time given.
+bool printServerAnswers(int timeoutMs);
+#endif
+
 } // namespace platform::print
