@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -116,12 +117,9 @@ const print::Entries* loadPrintModule(const QString& path)
 
 const print::Entries* printModule(const QString& path)
 {
-    static const print::Entries* const entries = [&path] {
-        const print::Entries* loaded = loadPrintModule(path);
-        gLoaded.store(loaded, std::memory_order_release);
-        return loaded;
-    }();
-    return entries;
+    static std::once_flag once;
+    std::call_once(once, [&path] { gLoaded.store(loadPrintModule(path), std::memory_order_release); });
+    return loadedPrintModule();
 }
 
 const print::Entries* loadedPrintModule() { return gLoaded.load(std::memory_order_acquire); }
